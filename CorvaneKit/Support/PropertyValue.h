@@ -1,0 +1,115 @@
+#pragma once
+// A keyed value tree: the neutral persisted form of our values (the index stores it as a binary
+// property list). Decoding helpers throw PropertyDecodeError, which the decoder of the enclosing
+// value turns into its own failure.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "CorvaneKit/Support/Date.h"
+#include "CorvaneKit/Support/RawValue.h"
+
+namespace corvane {
+
+class PropertyValue {
+public:
+    using Array = std::vector<PropertyValue>;
+    using Dictionary = std::map<std::string, PropertyValue>;
+    using Storage = std::variant<bool, std::int64_t, double, std::string, Date, Array, Dictionary>;
+
+    PropertyValue() : storage_(Dictionary{}) {}
+    PropertyValue(bool v) : storage_(v) {}
+    PropertyValue(std::int64_t v) : storage_(v) {}
+    PropertyValue(int v) : storage_(std::int64_t{v}) {}
+    PropertyValue(double v) : storage_(v) {}
+    PropertyValue(std::string v) : storage_(std::move(v)) {}
+    PropertyValue(const char* v) : storage_(std::string(v)) {}
+    PropertyValue(Date v) : storage_(v) {}
+    PropertyValue(Array v) : storage_(std::move(v)) {}
+    PropertyValue(Dictionary v) : storage_(std::move(v)) {}
+
+    const Storage& storage() const { return storage_; }
+
+    std::optional<bool> asBool() const;
+    // Integers, and reals that hold an integer exactly.
+    std::optional<std::int64_t> asInt() const;
+    // Reals and integers.
+    std::optional<double> asDouble() const;
+    const std::string* asString() const { return std::get_if<std::string>(&storage_); }
+    std::optional<Date> asDate() const;
+    const Array* asArray() const { return std::get_if<Array>(&storage_); }
+    const Dictionary* asDictionary() const { return std::get_if<Dictionary>(&storage_); }
+
+    bool operator==(const PropertyValue&) const = default;
+
+private:
+    Storage storage_;
+};
+
+struct PropertyDecodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the members of one keyed container. `required` throws when the key is missing or holds
+// a value of the wrong type; `optional` gives nothing for a missing key and throws on a wrong type.
+class KeyedDecoder {
+public:
+    // Throws when `value` is not a keyed container.
+    explicit KeyedDecoder(const PropertyValue& value);
+
+    bool contains(const std::string& key) const { return dictionary_->count(key) != 0; }
+    const PropertyValue& value(const std::string& key) const;
+
+    template <class T>
+    T required(const std::string& key) const {
+        return decodeAs<T>(value(key), key);
+    }
+
+    template <class T>
+    std::optional<T> optional(const std::string& key) const {
+        auto it = dictionary_->find(key);
+        if (it == dictionary_->end()) return std::nullopt;
+        return decodeAs<T>(it->second, key);
+    }
+
+private:
+    template <class T>
+    static T decodeAs(const PropertyValue& v, const std::string& key);
+
+    [[noreturn]] static void typeMismatch(const std::string& key);
+
+    const PropertyValue::Dictionary* dictionary_;
+};
+
+template <class T>
+T KeyedDecoder::decodeAs(const PropertyValue& v, const std::string& key) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (auto b = v.asBool()) return *b;
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        if (auto i = v.asInt()) return *i;
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (auto d = v.asDouble()) return *d;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (auto s = v.asString()) return *s;
+    } else if constexpr (std::is_same_v<T, Date>) {
+        if (auto d = v.asDate()) return *d;
+    } else if constexpr (std::is_same_v<T, PropertyValue::Array>) {
+        if (auto a = v.asArray()) return *a;
+    } else if constexpr (std::is_same_v<T, PropertyValue::Dictionary>) {
+        if (auto d = v.asDictionary()) return *d;
+    } else if constexpr (std::is_enum_v<T>) {
+        if (auto s = v.asString()) {
+            if (auto e = fromRawValue<T>(*s)) return *e;
+        }
+    } else {
+        static_assert(sizeof(T) == 0, "no decoding for this type");
+    }
+    typeMismatch(key);
+}
+
+}  // namespace corvane
