@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "CorvaneKit/Support/Hashing.h"
+#include "CorvaneKit/Support/UnicodeText.h"
+
 namespace corvane {
 namespace {
 
@@ -11,7 +14,10 @@ constexpr std::array<std::string_view, 4> providerPrefixes{"models/", "anthropic
 
 char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isASCII(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 bool isSeparator(char c) { return c == '-' || c == '.' || c == ':' || c == '_' || c == '/'; }
 
@@ -20,8 +26,10 @@ bool isDigits(std::string_view s, std::size_t length) {
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// `candidate`, lower-cased, equals the first candidate.size() characters of the lower-case `key`.
+// Whether `candidate` in lower case is the beginning of the lower-case `key`. Row ids are almost
+// always ASCII, which is compared without building a lower-case copy.
 bool lowerHasPrefix(std::string_view key, std::string_view candidate) {
+    if (!isASCII(candidate)) return key.starts_with(lowercased(candidate));
     if (candidate.size() > key.size()) return false;
     for (std::size_t i = 0; i < candidate.size(); ++i) {
         if (lowerASCII(candidate[i]) != key[i]) return false;
@@ -30,7 +38,13 @@ bool lowerHasPrefix(std::string_view key, std::string_view candidate) {
 }
 
 bool lowerEquals(std::string_view key, std::string_view candidate) {
+    if (!isASCII(candidate)) return key == lowercased(candidate);
     return candidate.size() == key.size() && lowerHasPrefix(key, candidate);
+}
+
+// The length in bytes of `candidate` in lower case.
+std::size_t lowerLength(std::string_view candidate) {
+    return isASCII(candidate) ? candidate.size() : lowercased(candidate).size();
 }
 
 // The text without a trailing snapshot date: an 8-digit last piece, or year-month-day pieces.
@@ -49,22 +63,10 @@ std::string_view withoutDate(std::string_view text) {
     return text;
 }
 
-std::size_t combine(std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
-template <class T>
-std::size_t hashOf(const T& value) {
-    return std::hash<T>()(value);
-}
-
 }  // namespace
 
 std::string PricingTable::normalize(std::string_view model) {
-    while (!model.empty() && isSpace(model.front())) model.remove_prefix(1);
-    while (!model.empty() && isSpace(model.back())) model.remove_suffix(1);
-    std::string text(model);
-    std::transform(text.begin(), text.end(), text.begin(), lowerASCII);
+    const std::string text = lowercased(trimmingWhitespaceAndNewlines(model));
 
     std::string_view view(text);
     if (const auto bracket = view.find('['); bracket != std::string_view::npos) {
@@ -99,10 +101,11 @@ std::optional<ModelPrice> PricingTable::price(std::string_view model) const {
     const ModelPrice* best = nullptr;
     std::size_t bestLength = 0;
     const auto consider = [&](const ModelPrice& row, std::string_view candidate) {
-        if (!candidate.empty() && candidate.size() < key.size() && candidate.size() > bestLength &&
-            isSeparator(key[candidate.size()]) && lowerHasPrefix(key, candidate)) {
+        const std::size_t length = lowerLength(candidate);
+        if (length > 0 && length < key.size() && length > bestLength && isSeparator(key[length]) &&
+            lowerHasPrefix(key, candidate)) {
             best = &row;
-            bestLength = candidate.size();
+            bestLength = length;
         }
     };
     for (const ModelPrice& row : models) {
@@ -117,41 +120,19 @@ std::optional<ModelPrice> PricingTable::price(std::string_view model) const {
 
 std::size_t std::hash<corvane::LongContextPrice>::operator()(
     const corvane::LongContextPrice& p) const noexcept {
-    using corvane::hashOf;
-    std::size_t h = hashOf(p.thresholdTokens);
-    for (double v : {p.input, p.output, p.cacheWrite5m, p.cacheWrite1h, p.cacheRead}) {
-        h = corvane::combine(h, hashOf(v));
-    }
-    return h;
+    return corvane::hashValues(p.thresholdTokens, p.input, p.output, p.cacheWrite5m, p.cacheWrite1h,
+                               p.cacheRead);
 }
 
 std::size_t std::hash<corvane::ModelPrice>::operator()(
     const corvane::ModelPrice& p) const noexcept {
-    using corvane::combine;
-    using corvane::hashOf;
-    std::size_t h = hashOf(p.id);
-    h = combine(h, hashOf(p.displayName));
-    h = combine(h, hashOf(p.provider));
-    for (const std::string& m : p.matches) h = combine(h, hashOf(m));
-    h = combine(h, p.matches.size());
-    for (double v :
-         {p.input, p.output, p.cacheWrite5m, p.cacheWrite1h, p.cacheRead, p.fastMultiplier}) {
-        h = combine(h, hashOf(v));
-    }
-    h = combine(h, hashOf(p.longContext));
-    h = combine(h, hashOf(p.estimate));
-    return combine(h, hashOf(p.note));
+    return corvane::hashValues(p.id, p.displayName, p.provider, p.matches, p.input, p.output,
+                               p.cacheWrite5m, p.cacheWrite1h, p.cacheRead, p.fastMultiplier,
+                               p.longContext, p.estimate, p.note);
 }
 
 std::size_t std::hash<corvane::PricingTable>::operator()(
     const corvane::PricingTable& t) const noexcept {
-    using corvane::combine;
-    using corvane::hashOf;
-    std::size_t h = hashOf(t.schemaVersion);
-    h = combine(h, hashOf(t.updated));
-    h = combine(h, hashOf(t.currency));
-    h = combine(h, hashOf(t.webSearchPerRequest));
-    h = combine(h, hashOf(t.notes));
-    for (const corvane::ModelPrice& row : t.models) h = combine(h, hashOf(row));
-    return combine(h, t.models.size());
+    return corvane::hashValues(t.schemaVersion, t.updated, t.currency, t.webSearchPerRequest,
+                               t.notes, t.models);
 }

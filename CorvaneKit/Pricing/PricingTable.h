@@ -12,6 +12,11 @@
 
 namespace corvane {
 
+struct CostBreakdown;
+struct TokenUsage;
+struct UsageLedger;
+enum class PriceTier;
+
 // Prices that replace a row's own for a whole request whose prompt exceeds the threshold.
 struct LongContextPrice {
     std::int64_t thresholdTokens = 0;
@@ -60,6 +65,20 @@ struct PricingTable {
     // The row pricing this identifier: an exact id or `matches` entry first, else the longest
     // id or entry that is a prefix of the identifier followed by a separator.
     std::optional<ModelPrice> price(std::string_view model) const;
+
+    // The tier of one request: long-context when the model's row has long-context prices and the
+    // prompt is strictly larger than their threshold, fast as the agent reported.
+    PriceTier tier(std::string_view model, std::int64_t promptTokens, bool fast) const;
+
+    // The cost of one usage at one row and tier. Web searches are charged at every tier and
+    // never multiplied; reasoning tokens are never charged.
+    static double cost(const TokenUsage& usage, const ModelPrice& price, PriceTier tier,
+                       double webSearchPerRequest);
+    // Nothing when the model has no row.
+    std::optional<double> cost(const TokenUsage& usage, std::string_view model,
+                               PriceTier tier) const;
+    // A ledger's cost; models with usage but no row are listed, not charged.
+    CostBreakdown cost(const UsageLedger& ledger) const;
 };
 
 }  // namespace corvane
