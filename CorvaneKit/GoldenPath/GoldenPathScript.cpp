@@ -140,6 +140,19 @@ std::filesystem::path GoldenPathScript::fileURL() const {
     return projectDirectory() / (sessionID + ".jsonl");
 }
 
+AgentProcess GoldenPathScript::process(Date startedAt) const {
+    return AgentProcess{
+        .pid = 424242,
+        .parentPID = 1,
+        .agent = AgentKind::claude,
+        .executablePath = "/usr/local/bin/claude",
+        .arguments = {"claude"},
+        .workingDirectory = projectPath,
+        .startedAt = startedAt,
+        .ttyName = std::nullopt,
+    };
+}
+
 json GoldenPathScript::baseRecord(const char* type, Date date) const {
     return {
         {"type", type},

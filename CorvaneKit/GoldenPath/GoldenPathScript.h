@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CorvaneKit/Monitor/AgentProcess.h"
 #include "CorvaneKit/Support/Date.h"
 
 namespace corvane {
@@ -28,6 +29,9 @@ struct GoldenPathScript {
     // projectsRoot / projectPath with everything but letters and numbers turned into "-".
     std::filesystem::path projectDirectory() const;
     std::filesystem::path fileURL() const;
+
+    // The agent process the self-test pretends is running in projectPath.
+    AgentProcess process(Date startedAt) const;
 
     // The two lines that start the turn at `at`: the prompt and a "Bash" call without result.
     std::vector<nlohmann::json> startLines(Date at) const;

@@ -89,6 +89,19 @@ TEST_F(GoldenPathScriptTest, FixtureNamesItsFileRecordAndProject) {
     EXPECT_EQ(script_.projectName(), "marlet-demo");
 }
 
+TEST_F(GoldenPathScriptTest, SimulatedProcessIsAClaudeAgentInTheProject) {
+    const AgentProcess process = script_.process(Date(1'700'000'000));
+    EXPECT_EQ(process, (AgentProcess{.pid = 424242,
+                                     .parentPID = 1,
+                                     .agent = AgentKind::claude,
+                                     .executablePath = "/usr/local/bin/claude",
+                                     .arguments = {"claude"},
+                                     .workingDirectory = "/Users/demo/Projects/marlet-demo",
+                                     .startedAt = Date(1'700'000'000),
+                                     .ttyName = std::nullopt}));
+    EXPECT_FALSE(process.isServer());
+}
+
 TEST_F(GoldenPathScriptTest, ProjectDirectoryKeepsOnlyLettersAndNumbers) {
     const struct {
         const char* projectPath;
