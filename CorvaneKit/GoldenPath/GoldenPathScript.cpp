@@ -7,63 +7,30 @@
 #include <cstdint>
 #include <system_error>
 
-#include <utf8proc.h>
-
 #include "CorvaneKit/Support/InternetDateTime.h"
 #include "CorvaneKit/Support/JSONWriter.h"
+#include "CorvaneKit/Support/PathComponents.h"
 #include "CorvaneKit/Support/RandomUUID.h"
+#include "CorvaneKit/Support/UnicodeText.h"
 
 namespace corvane {
 namespace {
 
 using nlohmann::json;
 
-bool isLetterOrNumber(utf8proc_int32_t codepoint) {
-    switch (utf8proc_category(codepoint)) {
-        case UTF8PROC_CATEGORY_LU:
-        case UTF8PROC_CATEGORY_LL:
-        case UTF8PROC_CATEGORY_LT:
-        case UTF8PROC_CATEGORY_LM:
-        case UTF8PROC_CATEGORY_LO:
-        case UTF8PROC_CATEGORY_ND:
-        case UTF8PROC_CATEGORY_NL:
-        case UTF8PROC_CATEGORY_NO:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Every user-perceived character whose first code point is no letter or number becomes one "-";
-// a byte that is not UTF-8 counts as a character of its own.
-std::string dashedPath(const std::string& path) {
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(path.data());
-    const auto size = static_cast<utf8proc_ssize_t>(path.size());
+// Every user-perceived character that does not begin with a letter or a number becomes one "-".
+std::string dashedPath(std::string_view path) {
     std::string result;
     result.reserve(path.size());
-    utf8proc_int32_t previous = -1;
-    utf8proc_int32_t breakState = 0;
-    bool keepCharacter = false;
-    for (utf8proc_ssize_t i = 0; i < size;) {
-        utf8proc_int32_t codepoint = 0;
-        const utf8proc_ssize_t length = utf8proc_iterate(bytes + i, size - i, &codepoint);
-        if (length <= 0) {
+    while (!path.empty()) {
+        const std::size_t length = graphemePrefixLength(path, 1);
+        const std::string_view character = path.substr(0, length);
+        if (startsWithLetter(character) || startsWithNumber(character)) {
+            result += character;
+        } else {
             result += '-';
-            previous = -1;
-            breakState = 0;
-            ++i;
-            continue;
         }
-        const bool startsCharacter =
-            previous < 0 || utf8proc_grapheme_break_stateful(previous, codepoint, &breakState);
-        if (startsCharacter) {
-            keepCharacter = isLetterOrNumber(codepoint);
-            if (!keepCharacter) result += '-';
-        }
-        if (keepCharacter)
-            result.append(path, static_cast<std::size_t>(i), static_cast<std::size_t>(length));
-        previous = codepoint;
-        i += length;
+        path.remove_prefix(length);
     }
     return result;
 }
@@ -125,11 +92,7 @@ void writeAll(int fd, const std::string& buffer, const std::filesystem::path& pa
 std::string GoldenPathScript::recordID() const { return "claude:" + sessionID; }
 
 std::string GoldenPathScript::projectName() const {
-    const std::size_t end = projectPath.find_last_not_of('/');
-    if (end == std::string::npos) return projectPath.empty() ? std::string() : std::string("/");
-    const std::size_t slash = projectPath.rfind('/', end);
-    const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
-    return projectPath.substr(begin, end + 1 - begin);
+    return std::string(lastPathComponent(projectPath));
 }
 
 std::filesystem::path GoldenPathScript::projectDirectory() const {

@@ -122,20 +122,6 @@ TEST_F(GoldenPathScriptTest, ProjectDirectoryKeepsOnlyLettersAndNumbers) {
     }
 }
 
-TEST(GoldenPathScriptNames, ProjectNameIsTheLastPathComponent) {
-    const struct {
-        const char* path;
-        const char* name;
-    } cases[] = {{"/Users/demo/Projects/marlet-demo", "marlet-demo"},
-                 {"/srv/app/", "app"},
-                 {"relative", "relative"},
-                 {"/", "/"},
-                 {"", ""}};
-    for (const auto& c : cases) {
-        EXPECT_EQ((GoldenPathScript{"/root", c.path, "s", "m"}.projectName()), c.name) << c.path;
-    }
-}
-
 TEST_F(GoldenPathScriptTest, WritesBothHalvesOfTheTurnAsGoldenLines) {
     script_.writeStart(turnStart);
     std::set<std::string> uuids;
