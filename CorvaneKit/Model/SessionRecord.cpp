@@ -28,25 +28,33 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 
 // The persisted keys, one per field. Fields of optional type are written only when present and
 // may be missing on decoding; every other key is required.
+// clang-format off
 constexpr auto recordFields = std::make_tuple(
-    Field{"id", &SessionRecord::id}, Field{"agent", &SessionRecord::agent},
-    Field{"sessionId", &SessionRecord::sessionId}, Field{"sourcePath", &SessionRecord::sourcePath},
-    Field{"cwd", &SessionRecord::cwd}, Field{"launchCwd", &SessionRecord::launchCwd},
+    Field{"id", &SessionRecord::id},
+    Field{"agent", &SessionRecord::agent},
+    Field{"sessionId", &SessionRecord::sessionId},
+    Field{"sourcePath", &SessionRecord::sourcePath},
+    Field{"cwd", &SessionRecord::cwd},
+    Field{"launchCwd", &SessionRecord::launchCwd},
     Field{"projectLabel", &SessionRecord::projectLabel},
     Field{"gitBranch", &SessionRecord::gitBranch},
-    Field{"customTitle", &SessionRecord::customTitle}, Field{"aiTitle", &SessionRecord::aiTitle},
+    Field{"customTitle", &SessionRecord::customTitle},
+    Field{"aiTitle", &SessionRecord::aiTitle},
     Field{"firstPrompt", &SessionRecord::firstPrompt},
     Field{"lastPrompt", &SessionRecord::lastPrompt},
     Field{"lastAssistantText", &SessionRecord::lastAssistantText},
     Field{"lastErrorText", &SessionRecord::lastErrorText},
     Field{"startedAt", &SessionRecord::startedAt},
     Field{"lastActivityAt", &SessionRecord::lastActivityAt},
-    Field{"turnStartedAt", &SessionRecord::turnStartedAt}, Field{"phase", &SessionRecord::phase},
+    Field{"turnStartedAt", &SessionRecord::turnStartedAt},
+    Field{"phase", &SessionRecord::phase},
     Field{"phaseSince", &SessionRecord::phaseSince},
-    Field{"pendingTools", &SessionRecord::pendingTools}, Field{"ledger", &SessionRecord::ledger},
+    Field{"pendingTools", &SessionRecord::pendingTools},
+    Field{"ledger", &SessionRecord::ledger},
     Field{"fallbackLedger", &SessionRecord::fallbackLedger},
     Field{"currentModel", &SessionRecord::currentModel},
-    Field{"turnCount", &SessionRecord::turnCount}, Field{"toolCounts", &SessionRecord::toolCounts},
+    Field{"turnCount", &SessionRecord::turnCount},
+    Field{"toolCounts", &SessionRecord::toolCounts},
     Field{"filesChanged", &SessionRecord::filesChanged},
     Field{"isSubagent", &SessionRecord::isSubagent},
     Field{"parentSessionId", &SessionRecord::parentSessionId},
@@ -56,6 +64,7 @@ constexpr auto recordFields = std::make_tuple(
     Field{"lastKnownStatus", &SessionRecord::lastKnownStatus},
     Field{"finishedAt", &SessionRecord::finishedAt},
     Field{"summaryPath", &SessionRecord::summaryPath});
+// clang-format on
 
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }
 
