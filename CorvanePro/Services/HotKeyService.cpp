@@ -48,9 +48,13 @@ bool HotKeyService::connect() {
     int screenNumber = 0;
     xcb_connection_t* connection =
         xcb_connect(displayName_.isEmpty() ? nullptr : displayName_.constData(), &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    if (xcb_connection_has_error(connection) || screens.rem <= 0) {
+    if (screens.rem <= 0) {
         xcb_disconnect(connection);
         return false;
     }

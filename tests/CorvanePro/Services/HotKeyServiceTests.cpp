@@ -137,6 +137,13 @@ TEST_F(HotKeyServiceTest, CallbackMayUnregisterTheKey) {
     EXPECT_FALSE(service_->isRegistered());
 }
 
+TEST_F(HotKeyServiceTest, DisplayThatGoesAwayLeavesNothingRegistered) {
+    ASSERT_TRUE(service_->registerHotKey(HotKeyService::panelHotKey));
+    keyboard_.reset();
+    xvfb_.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !service_->isRegistered(); }, 5000));
+}
+
 TEST(HotKeyService, NoDisplayMeansNotRegistered) {
     HotKeyService service(":nonexistent");
     EXPECT_FALSE(service.registerHotKey(HotKeyService::panelHotKey));
