@@ -152,4 +152,45 @@ bool startsWithLetter(std::string_view text) {
                                UTF8PROC_CATEGORY_LM, UTF8PROC_CATEGORY_LO});
 }
 
+std::string replacingNonAlphanumerics(std::string_view text, std::string_view kept,
+                                      char replacement) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t offset = 0; offset < text.size();) {
+        const auto scalar = decodeAt(text, offset);
+        bool keep = false;
+        if (scalar.value < 0x80) {
+            keep = kept.find(static_cast<char>(scalar.value)) != std::string_view::npos ||
+                   (scalar.value >= '0' && scalar.value <= '9') ||
+                   (scalar.value >= 'a' && scalar.value <= 'z') ||
+                   (scalar.value >= 'A' && scalar.value <= 'Z');
+        } else {  // invalid bytes decode to U+FFFD, a symbol
+            switch (utf8proc_category(scalar.value)) {
+                case UTF8PROC_CATEGORY_LU:
+                case UTF8PROC_CATEGORY_LL:
+                case UTF8PROC_CATEGORY_LT:
+                case UTF8PROC_CATEGORY_LM:
+                case UTF8PROC_CATEGORY_LO:
+                case UTF8PROC_CATEGORY_MN:
+                case UTF8PROC_CATEGORY_MC:
+                case UTF8PROC_CATEGORY_ME:
+                case UTF8PROC_CATEGORY_ND:
+                case UTF8PROC_CATEGORY_NL:
+                case UTF8PROC_CATEGORY_NO:
+                    keep = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (keep) {
+            out.append(text.substr(offset, scalar.length));
+        } else {
+            out.push_back(replacement);
+        }
+        offset += scalar.length;
+    }
+    return out;
+}
+
 }  // namespace corvane

@@ -23,6 +23,10 @@ std::string capitalized(std::string_view word);
 
 // Whether the character that `text` begins with is a number or a letter (by general category).
 bool startsWithNumber(std::string_view text);
+// Every character that is neither a letter, a mark nor a digit of any script, nor one of the
+// ASCII characters in `kept`, replaced by `replacement`. Invalid bytes are replaced too.
+std::string replacingNonAlphanumerics(std::string_view text, std::string_view kept,
+                                      char replacement);
 bool startsWithLetter(std::string_view text);
 
 }  // namespace corvane
