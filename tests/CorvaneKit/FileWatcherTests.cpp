@@ -18,7 +18,7 @@
 #include "CorvaneKit/Linux/BatchPacer.h"
 #include "CorvaneKit/Linux/FileWatcher.h"
 #include "CorvaneKit/Support/SerialQueue.h"
-#include "TemporaryFolder.h"
+#include "tests/TestSupport/TemporaryFolder.h"
 
 using namespace corvane;
 using namespace std::chrono_literals;

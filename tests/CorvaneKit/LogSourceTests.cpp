@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "CorvaneKit/Monitor/LogSource.h"
-#include "TemporaryFolder.h"
+#include "tests/TestSupport/TemporaryFolder.h"
 
 using namespace corvane;
 using Kind = LogSource::Kind;

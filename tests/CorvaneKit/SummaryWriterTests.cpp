@@ -8,8 +8,8 @@
 #include "tests/TestSupport/TemporaryFolder.h"
 
 using namespace corvane;
-using corvane::testing::ScopedTimeZone;
-using corvane::testing::TemporaryFolder;
+using corvane::test::ScopedTimeZone;
+using corvane::test::TemporaryFolder;
 
 namespace {
 
@@ -218,10 +218,11 @@ TEST(SummaryWriter, FileNames) {
 TEST(SummaryWriter, WritesIntoNewFolderAndReplacesOnlyItsOwnSummary) {
     ScopedTimeZone zone("UTC");
     TemporaryFolder temp;
-    const SummaryWriter writer(temp.path() / "a" / "b");
+    const SummaryWriter writer(std::filesystem::path(temp.root()) / "a" / "b");
     auto first = representativeSnapshot();
     const auto path = writer.write(first, Date(kStart));
-    EXPECT_EQ(path, temp.path() / "a" / "b" / "2025-01-31_0942_my-app-beta_0b1e42aa.md");
+    EXPECT_EQ(path, std::filesystem::path(temp.root()) / "a" / "b" /
+                        "2025-01-31_0942_my-app-beta_0b1e42aa.md");
     EXPECT_EQ(readFile(path), writer.markdown(first, Date(kStart)));
 
     first.turnCount = 4;
@@ -238,8 +239,8 @@ TEST(SummaryWriter, WritesIntoNewFolderAndReplacesOnlyItsOwnSummary) {
 
 TEST(SummaryWriter, UnwritableFolderThrows) {
     TemporaryFolder temp;
-    std::ofstream(temp.path() / "file") << "x";
-    const SummaryWriter writer(temp.path() / "file" / "sub");
+    std::ofstream(std::filesystem::path(temp.root()) / "file") << "x";
+    const SummaryWriter writer(std::filesystem::path(temp.root()) / "file" / "sub");
     EXPECT_THROW(writer.write(representativeSnapshot(), Date(kStart)),
                  std::filesystem::filesystem_error);
 }

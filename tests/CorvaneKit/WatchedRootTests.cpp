@@ -4,7 +4,7 @@
 
 #include "CorvaneKit/Monitor/WatchedRoot.h"
 #include "CorvaneKit/Support/HomeFolder.h"
-#include "TemporaryFolder.h"
+#include "tests/TestSupport/TemporaryFolder.h"
 
 using namespace corvane;
 

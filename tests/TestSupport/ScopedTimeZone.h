@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 class ScopedTimeZone {
 public:
@@ -31,4 +31,4 @@ private:
     std::optional<std::string> previous_;
 };
 
-}  // namespace corvane::testing
+}  // namespace corvane::test
