@@ -115,15 +115,15 @@ bool advanced(const TokenUsage& total, const TokenUsage& previous) {
            total.reasoning > previous.reasoning || total.webSearches > previous.webSearches;
 }
 
-std::shared_ptr<const Clock> systemClockIfNull(std::shared_ptr<const Clock> clock) {
-    if (clock) return clock;
-    return std::make_shared<SystemClock>();
+const Clock* systemClockIfNull(const Clock* clock) {
+    static const SystemClock systemClock;
+    return clock ? clock : &systemClock;
 }
 
 }  // namespace
 
-CodexLogParser::CodexLogParser(PricingTable pricing, std::shared_ptr<const Clock> clock)
-    : pricing(std::move(pricing)), clock_(systemClockIfNull(std::move(clock))) {}
+CodexLogParser::CodexLogParser(PricingTable pricing, const Clock* clock)
+    : pricing(std::move(pricing)), clock_(systemClockIfNull(clock)) {}
 
 const CodexLogParser::TypeNames& CodexLogParser::knownTypes() {
     static const TypeNames names = [] {
@@ -179,12 +179,11 @@ TokenUsage CodexLogParser::tokenUsage(object usage) {
                       count("reasoning_output_tokens"), 0);
 }
 
-void CodexLogParser::applySessionMeta(object meta, SessionRecord& record) const {
+void CodexLogParser::applySessionMeta(object meta, SessionRecord& record) {
     if (const auto started = LogTime::parseAny(meta["timestamp"])) {
         if (!record.startedAt || *started < *record.startedAt) record.startedAt = started;
     }
-    // The first session metadata names the session's folder; later ones (a resumed or forked
-    // session's copy) do not move it.
+    // The first session metadata names the session's folder; later ones do not move it.
     if (const auto cwd = nonEmpty(jsonString("cwd", meta))) {
         if (!record.launchCwd) record.launchCwd.emplace(*cwd);
         if (!record.cwd) record.cwd.emplace(*cwd);
@@ -207,9 +206,10 @@ void CodexLogParser::applySessionMeta(object meta, SessionRecord& record) const 
     }
 }
 
-void CodexLogParser::applyTurnContext(object context, SessionRecord& record) const {
-    if (const auto model = nonEmpty(jsonString("model", context)))
+void CodexLogParser::applyTurnContext(object context, SessionRecord& record) {
+    if (const auto model = nonEmpty(jsonString("model", context))) {
         record.currentModel.emplace(*model);
+    }
     if (const auto cwd = nonEmpty(jsonString("cwd", context))) {
         if (!record.launchCwd) record.launchCwd.emplace(*cwd);
         record.cwd.emplace(*cwd);
@@ -310,7 +310,7 @@ void CodexLogParser::applyUserPrompt(std::string_view text, SessionRecord& recor
     record.lastPrompt = std::move(shortened);
 }
 
-void CodexLogParser::applyCompletedItem(object item, SessionRecord& record) const {
+void CodexLogParser::applyCompletedItem(object item, SessionRecord& record) {
     const auto type = jsonString("type", item);
     if (!type) return;
     if (*type == "UserMessage") {
@@ -336,7 +336,7 @@ void CodexLogParser::applyCompletedItem(object item, SessionRecord& record) cons
 }
 
 void CodexLogParser::applyResponseItem(object item, std::optional<Date> timestamp,
-                                       SessionRecord& record) const {
+                                       SessionRecord& record) {
     const auto type = jsonString("type", item);
     if (!type) return;
     if (*type == "function_call" || *type == "custom_tool_call" || *type == "local_shell_call") {
@@ -359,7 +359,7 @@ void CodexLogParser::applyResponseItem(object item, std::optional<Date> timestam
 }
 
 void CodexLogParser::applyToolCall(object call, std::string_view type,
-                                   std::optional<Date> timestamp, SessionRecord& record) const {
+                                   std::optional<Date> timestamp, SessionRecord& record) {
     const std::string_view fallbackName = type == "local_shell_call" ? "shell" : "tool";
     const std::string_view name = jsonString("name", call).value_or(fallbackName);
     auto id = nonEmpty(jsonString("call_id", call));
@@ -388,7 +388,9 @@ void CodexLogParser::applyToolCall(object call, std::string_view type,
 
 std::string CodexLogParser::usageDay(std::optional<Date> timestamp,
                                      const SessionRecord& record) const {
-    return LogTime::dayKey(timestamp ? *timestamp : record.lastActivityAt.value_or(clock_->now()));
+    if (timestamp) return LogTime::dayKey(*timestamp);
+    if (record.lastActivityAt) return LogTime::dayKey(*record.lastActivityAt);
+    return LogTime::dayKey(clock_->now());
 }
 
 PriceTier CodexLogParser::usageTier(std::string_view model, const TokenUsage& usage) const {

@@ -6,7 +6,6 @@
 #include <simdjson.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,9 +33,9 @@ public:
     // Consulted only to decide the long-context price tier.
     PricingTable pricing;
 
-    // `clock` gives "now" for the day of usage from a log that has shown no timestamp yet; the
-    // system clock when null.
-    explicit CodexLogParser(PricingTable pricing, std::shared_ptr<const Clock> clock = nullptr);
+    // `clock` gives "now" for the day of usage from a log that has shown no timestamp yet; it
+    // must outlive the parser. Without one the system clock is used.
+    explicit CodexLogParser(PricingTable pricing, const Clock* clock = nullptr);
 
     // The accepted top-level "type" values; lines of any other type are left aside unparsed.
     static const TypeNames& knownTypes();
@@ -54,26 +53,26 @@ public:
     }
 
 private:
-    void applySessionMeta(simdjson::dom::object meta, SessionRecord& record) const;
-    void applyTurnContext(simdjson::dom::object context, SessionRecord& record) const;
+    static void applySessionMeta(simdjson::dom::object meta, SessionRecord& record);
+    static void applyTurnContext(simdjson::dom::object context, SessionRecord& record);
     void applyEvent(simdjson::dom::object event, std::optional<Date> timestamp,
                     SessionRecord& record) const;
     void applyTokenCount(simdjson::dom::object event, std::optional<Date> timestamp,
                          SessionRecord& record) const;
     void applyTokenUsageRecord(simdjson::dom::object usageRecord, std::optional<Date> timestamp,
                                SessionRecord& record) const;
-    void applyCompletedItem(simdjson::dom::object item, SessionRecord& record) const;
-    void applyResponseItem(simdjson::dom::object item, std::optional<Date> timestamp,
-                           SessionRecord& record) const;
-    void applyToolCall(simdjson::dom::object call, std::string_view type,
-                       std::optional<Date> timestamp, SessionRecord& record) const;
+    static void applyCompletedItem(simdjson::dom::object item, SessionRecord& record);
+    static void applyResponseItem(simdjson::dom::object item, std::optional<Date> timestamp,
+                                  SessionRecord& record);
+    static void applyToolCall(simdjson::dom::object call, std::string_view type,
+                              std::optional<Date> timestamp, SessionRecord& record);
     static void applyUserPrompt(std::string_view text, SessionRecord& record);
 
     // The day and tier under which one usage report is booked.
     std::string usageDay(std::optional<Date> timestamp, const SessionRecord& record) const;
     PriceTier usageTier(std::string_view model, const TokenUsage& usage) const;
 
-    std::shared_ptr<const Clock> clock_;
+    const Clock* clock_;
     simdjson::dom::parser parser_;
 };
 

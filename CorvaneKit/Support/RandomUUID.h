@@ -1,11 +1,11 @@
 #pragma once
-// Fresh random identifiers for things a log names without an id of its own.
+// Fresh random (version 4) UUIDs in their textual form.
 
 #include <string>
 
 namespace corvane {
 
-// A random (version 4) UUID in upper-case hexadecimal with hyphens, 36 characters.
+// Lower-case hexadecimal with dashes: 8-4-4-4-12 digits.
 std::string randomUUIDString();
 
 }  // namespace corvane

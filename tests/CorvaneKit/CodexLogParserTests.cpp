@@ -4,7 +4,6 @@
 
 #include <initializer_list>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +62,8 @@ std::string bucket(std::string_view model, double seconds, PriceTier tier = Pric
 // Drives a parser line by line, each line in its own padded buffer as the reader hands it out.
 class CodexParserTest : public ::testing::Test {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date(t0 + 86'400 * 3));
-    CodexLogParser parser{testPricing(), clock};
+    ManualClock clock{Date(t0 + 86'400 * 3)};
+    CodexLogParser parser{testPricing(), &clock};
     SessionRecord record = freshRecord();
 
     bool feed(std::string_view line) {
@@ -85,7 +84,8 @@ struct Replay {
 };
 
 Replay replay(const std::string& path) {
-    CodexLogParser parser(testPricing(), std::make_shared<ManualClock>());
+    const ManualClock clock;
+    CodexLogParser parser(testPricing(), &clock);
     Replay run;
     const auto outcome = IncrementalFileReader::readNewLines(
         path, std::nullopt, IncrementalFileReader::defaultChunkSize,
@@ -258,7 +258,7 @@ TEST_F(CodexParserTest, KnownTypes) {
 }
 
 TEST_F(CodexParserTest, FlatLineReadsLikeAWrappedItem) {
-    CodexLogParser other(testPricing(), clock);
+    CodexLogParser other(testPricing(), &clock);
     auto wrapped = freshRecord();
     const simdjson::padded_string wrappedLine(std::string_view(
         R"({"timestamp":"2026-03-14T12:00:05Z","type":"response_item","payload":{"type":"function_call","name":"shell","call_id":"c1"}})"));
@@ -370,7 +370,7 @@ TEST_F(CodexParserTest, TokenCountDayComesFromTheRecordOrTheClock) {
         R"({"type":"event_msg","payload":{"type":"token_count","info":{"last_token_usage":{"output_tokens":5}}}})";
     ASSERT_TRUE(feed(undated));
     EXPECT_TRUE(
-        record.fallbackLedger.buckets.contains(bucket("gpt-6", clock->now().secondsSince1970)));
+        record.fallbackLedger.buckets.contains(bucket("gpt-6", clock.now().secondsSince1970)));
 
     record = freshRecord();
     record.lastActivityAt = Date(t0);
