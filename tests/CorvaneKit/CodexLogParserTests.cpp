@@ -673,3 +673,18 @@ TEST_F(CodexParserTest, ResultWithoutCallIdStillEndsAnIdleToolPhase) {
     EXPECT_EQ(record.phase, Phase::toolRunning);
     EXPECT_EQ(record.pendingTools.size(), 1u);
 }
+
+TEST_F(CodexParserTest, EveryCutOffLineIsLeftAside) {
+    std::vector<std::string> lines;
+    IncrementalFileReader::readNewLines(
+        sessionLog, std::nullopt, IncrementalFileReader::defaultChunkSize,
+        [&](simdjson::padded_string_view line) { lines.emplace_back(line); });
+    ASSERT_FALSE(lines.empty());
+    const auto fresh = freshRecord().encode();
+    for (const auto& line : lines) {
+        for (std::size_t cut = 0; cut < line.size(); ++cut) {
+            ASSERT_FALSE(feed(std::string_view(line).substr(0, cut))) << line.substr(0, cut);
+        }
+    }
+    EXPECT_EQ(record.encode(), fresh);
+}
