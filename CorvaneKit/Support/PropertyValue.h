@@ -2,12 +2,18 @@
 // A keyed value tree: the neutral persisted form of our values (the index stores it as a binary
 // property list). Decoding helpers throw PropertyDecodeError, which the decoder of the enclosing
 // value turns into its own failure.
+//
+// A persisted value type offers `PropertyValue encode() const` and
+// `static T decode(const PropertyValue&)`; lists and text-keyed maps of such types, of enums and
+// of plain values then encode and decode element by element.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -54,6 +60,42 @@ private:
 struct PropertyDecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+namespace detail {
+template <class T>
+struct IsPropertyList : std::false_type {};
+template <class T>
+struct IsPropertyList<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsPropertyList<std::deque<T>> : std::true_type {};
+
+template <class T>
+struct IsPropertyMap : std::false_type {};
+template <class T, class Compare>
+struct IsPropertyMap<std::map<std::string, T, Compare>> : std::true_type {};
+}  // namespace detail
+
+template <class T>
+PropertyValue encodeProperty(const T& value) {
+    if constexpr (std::is_constructible_v<PropertyValue, const T&> && !std::is_enum_v<T>) {
+        return PropertyValue(value);
+    } else if constexpr (std::is_enum_v<T>) {
+        return PropertyValue(std::string(rawValue(value)));
+    } else if constexpr (requires { value.encode(); }) {
+        return value.encode();
+    } else if constexpr (detail::IsPropertyList<T>::value) {
+        PropertyValue::Array array;
+        array.reserve(value.size());
+        for (const auto& element : value) array.push_back(encodeProperty(element));
+        return array;
+    } else if constexpr (detail::IsPropertyMap<T>::value) {
+        PropertyValue::Dictionary dictionary;
+        for (const auto& [key, element] : value) dictionary.emplace(key, encodeProperty(element));
+        return dictionary;
+    } else {
+        static_assert(sizeof(T) == 0, "no encoding for this type");
+    }
+}
 
 // Reads the members of one keyed container. `required` throws when the key is missing or holds
 // a value of the wrong type; `optional` gives nothing for a missing key and throws on a wrong type.
@@ -105,6 +147,24 @@ T KeyedDecoder::decodeAs(const PropertyValue& v, const std::string& key) {
     } else if constexpr (std::is_enum_v<T>) {
         if (auto s = v.asString()) {
             if (auto e = fromRawValue<T>(*s)) return *e;
+        }
+    } else if constexpr (requires { T::decode(v); }) {
+        return T::decode(v);
+    } else if constexpr (detail::IsPropertyList<T>::value) {
+        if (auto array = v.asArray()) {
+            T result;
+            for (const auto& element : *array) {
+                result.push_back(decodeAs<typename T::value_type>(element, key));
+            }
+            return result;
+        }
+    } else if constexpr (detail::IsPropertyMap<T>::value) {
+        if (auto dictionary = v.asDictionary()) {
+            T result;
+            for (const auto& [name, element] : *dictionary) {
+                result.emplace(name, decodeAs<typename T::mapped_type>(element, key));
+            }
+            return result;
         }
     } else {
         static_assert(sizeof(T) == 0, "no decoding for this type");

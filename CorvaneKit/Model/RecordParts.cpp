@@ -1,0 +1,60 @@
+#include "CorvaneKit/Model/RecordParts.h"
+
+#include "CorvaneKit/Support/Hashing.h"
+
+namespace corvane {
+
+PropertyValue PendingTool::encode() const {
+    PropertyValue::Dictionary d{{"id", id}, {"name", name}};
+    if (since) d.emplace("since", *since);
+    return d;
+}
+
+PendingTool PendingTool::decode(const PropertyValue& value) {
+    KeyedDecoder d(value);
+    return {d.required<std::string>("id"), d.required<std::string>("name"),
+            d.optional<Date>("since")};
+}
+
+PropertyValue FileChange::encode() const {
+    return PropertyValue::Dictionary{
+        {"path", path}, {"kind", encodeProperty(kind)}, {"edits", edits}};
+}
+
+FileChange FileChange::decode(const PropertyValue& value) {
+    KeyedDecoder d(value);
+    return {d.required<std::string>("path"), d.required<Kind>("kind"),
+            d.required<std::int64_t>("edits")};
+}
+
+PropertyValue MessageUsage::encode() const {
+    return PropertyValue::Dictionary{{"id", id},
+                                     {"model", model},
+                                     {"day", day},
+                                     {"tier", encodeProperty(tier)},
+                                     {"usage", usage.encode()}};
+}
+
+MessageUsage MessageUsage::decode(const PropertyValue& value) {
+    KeyedDecoder d(value);
+    return {d.required<std::string>("id"), d.required<std::string>("model"),
+            d.required<std::string>("day"), d.required<PriceTier>("tier"),
+            d.required<TokenUsage>("usage")};
+}
+
+}  // namespace corvane
+
+std::size_t std::hash<corvane::PendingTool>::operator()(
+    const corvane::PendingTool& tool) const noexcept {
+    return corvane::hashValues(tool.id, tool.name, tool.since);
+}
+
+std::size_t std::hash<corvane::FileChange>::operator()(
+    const corvane::FileChange& change) const noexcept {
+    return corvane::hashValues(change.path, change.kind, change.edits);
+}
+
+std::size_t std::hash<corvane::MessageUsage>::operator()(
+    const corvane::MessageUsage& message) const noexcept {
+    return corvane::hashValues(message.id, message.model, message.day, message.tier, message.usage);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The persisted state of one agent session as its log parser accumulates it, with the bounded,
+// de-duplicating mutators the parsers use and the texts derived from it.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CorvaneKit/Model/AgentKind.h"
+#include "CorvaneKit/Model/RecordParts.h"
+#include "CorvaneKit/Model/SessionStatus.h"
+#include "CorvaneKit/Model/TokenUsage.h"
+#include "CorvaneKit/Model/UsageLedger.h"
+#include "CorvaneKit/Support/Date.h"
+#include "CorvaneKit/Support/PropertyValue.h"
+
+namespace corvane {
+
+// Call counts by tool name; looked up by string_view without building a key.
+using ToolCounts = std::map<std::string, std::int64_t, std::less<>>;
+
+struct SessionRecord {
+    static constexpr std::size_t maxRecentMessages = 96;
+    static constexpr std::size_t maxRecentToolIDs = 256;
+    static constexpr std::size_t maxFilesTracked = 400;
+
+    std::string id;
+    AgentKind agent;
+    std::string sessionId;
+    std::string sourcePath;
+    std::optional<std::string> cwd;
+    std::optional<std::string> launchCwd;
+    std::optional<std::string> projectLabel;
+    std::optional<std::string> gitBranch;
+    std::optional<std::string> customTitle;
+    std::optional<std::string> aiTitle;
+    std::optional<std::string> firstPrompt;
+    std::optional<std::string> lastPrompt;
+    std::optional<std::string> lastAssistantText;
+    std::optional<std::string> lastErrorText;
+    std::optional<Date> startedAt;
+    std::optional<Date> lastActivityAt;
+    std::optional<Date> turnStartedAt;
+    ActivityPhase phase = ActivityPhase::unknown;
+    std::optional<Date> phaseSince;
+    std::vector<PendingTool> pendingTools;
+    UsageLedger ledger;
+    // Usage from logs that report it without message identities, added by the parser directly.
+    UsageLedger fallbackLedger;
+    std::optional<std::string> currentModel;
+    std::int64_t turnCount = 0;
+    ToolCounts toolCounts;
+    std::vector<FileChange> filesChanged;
+    bool isSubagent = false;
+    std::optional<std::string> parentSessionId;
+    // False for a source that records prompts only and never shows a turn ending.
+    bool hasCompletionSignals = true;
+    // De-duplication windows, oldest first.
+    std::deque<MessageUsage> recentMessages;
+    std::deque<std::string> recentToolIDs;
+    std::optional<SessionStatus> lastKnownStatus;
+    std::optional<Date> finishedAt;
+    std::optional<std::string> summaryPath;
+
+    // A fresh record: nothing known yet beyond its identity and log file.
+    SessionRecord(std::string id, AgentKind agent, std::string sessionId, std::string sourcePath);
+
+    // The key of a session in the monitor and the index: agent raw value, ":", session id.
+    static std::string recordKey(AgentKind agent, std::string_view sessionId);
+
+    // `ledger` when it holds a bucket, else `fallbackLedger`; what totals and prices read.
+    const UsageLedger& effectiveLedger() const;
+    // `launchCwd`, else `cwd`.
+    const std::optional<std::string>& projectPath() const;
+    std::string projectName() const;
+    std::string displayTitle() const;
+
+    // Widens [startedAt, lastActivityAt] to `date`; an auxiliary date never touches `startedAt`.
+    // Absent and non-finite dates are ignored.
+    void noteTimestamp(std::optional<Date> date, bool auxiliary);
+    // Within the window of recent messages the last report of a message id wins.
+    void recordUsage(std::string_view messageID, const TokenUsage& usage, std::string_view model,
+                     std::string_view day, PriceTier tier, bool fallback);
+    // False, changing nothing, when the id was seen recently; calls without an id always count.
+    bool recordToolUse(std::string_view name, std::optional<std::string_view> id);
+    void recordFileChange(std::string_view path, FileChange::Kind kind);
+    // Back to a fresh record, keeping identity and the monitor's own facts (summary path, finish
+    // time, last status, sub-agent link, completion signals).
+    void resetKeepingIdentity();
+
+    PropertyValue encode() const;
+    // Throws PropertyDecodeError when a required key is missing or any value has the wrong type.
+    static SessionRecord decode(const PropertyValue& value);
+};
+
+}  // namespace corvane

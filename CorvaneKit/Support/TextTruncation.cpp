@@ -1,0 +1,20 @@
+#include "CorvaneKit/Support/TextTruncation.h"
+
+#include "CorvaneKit/Support/UnicodeText.h"
+
+namespace corvane {
+
+std::string truncated(std::string_view text, int n) {
+    const std::string_view trimmed = trimmingWhitespaceAndNewlines(text);
+    const std::size_t limit = n > 0 ? static_cast<std::size_t>(n) : 0;
+    // A character takes at least one byte, so a text of no more bytes than the limit fits.
+    if (trimmed.size() <= limit || graphemePrefixLength(trimmed, limit) == trimmed.size()) {
+        return std::string(trimmed);
+    }
+    const std::size_t kept = limit > 0 ? limit - 1 : 0;
+    std::string result(trimmingWhitespace(trimmed.substr(0, graphemePrefixLength(trimmed, kept))));
+    result += "\u2026";
+    return result;
+}
+
+}  // namespace corvane

@@ -1,0 +1,155 @@
+#include "CorvaneKit/Support/UnicodeText.h"
+
+#include <utf8proc.h>
+
+#include <cstdint>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::int32_t kReplacement = 0xFFFD;
+
+struct Scalar {
+    std::int32_t value;
+    std::size_t length;  // bytes, at least 1
+};
+
+Scalar decodeAt(std::string_view text, std::size_t offset) {
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80) return {byte, 1};
+    std::int32_t value = 0;
+    const auto length =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + offset),
+                         static_cast<utf8proc_ssize_t>(text.size() - offset), &value);
+    if (length <= 0) return {kReplacement, 1};
+    return {value, static_cast<std::size_t>(length)};
+}
+
+// The offset of the last scalar before `end`, or `end` when the bytes there are not one whole,
+// valid scalar.
+std::size_t lastScalarStart(std::string_view text, std::size_t end) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+        --start;
+    }
+    return decodeAt(text, start).length == end - start ? start : end;
+}
+
+bool isSpaceOrTab(std::int32_t c) {
+    return c == '\t' || c == ' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool isWhitespaceOrNewline(std::int32_t c) {
+    return isSpaceOrTab(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+template <class Predicate>
+std::string_view trimming(std::string_view text, Predicate trims) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const auto scalar = decodeAt(text, begin);
+        if (!trims(scalar.value)) break;
+        begin += scalar.length;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        const auto start = lastScalarStart(text, end);
+        if (start == end || !trims(decodeAt(text, start).value)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+template <class Map>
+void appendMapped(std::string& out, std::string_view text, Map map) {
+    for (std::size_t offset = 0; offset < text.size();) {
+        const auto scalar = decodeAt(text, offset);
+        utf8proc_uint8_t buffer[4];
+        const auto length = utf8proc_encode_char(map(scalar.value), buffer);
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+        offset += scalar.length;
+    }
+}
+
+bool startsWithCategory(std::string_view text, std::initializer_list<utf8proc_category_t> set) {
+    if (text.empty()) return false;
+    const auto category = utf8proc_category(decodeAt(text, 0).value);
+    for (auto c : set) {
+        if (c == category) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::size_t graphemePrefixLength(std::string_view text, std::size_t count) {
+    if (count == 0 || text.empty()) return 0;
+    std::int32_t state = 0;
+    auto previous = decodeAt(text, 0);
+    std::size_t offset = previous.length;
+    std::size_t clusters = 1;
+    while (offset < text.size()) {
+        const auto next = decodeAt(text, offset);
+        // Between two ASCII characters only CR LF stays together; the state is only consulted
+        // past a break, where it may start over at zero.
+        const bool breaks =
+            previous.value < 0x80 && next.value < 0x80
+                ? !(previous.value == '\r' && next.value == '\n')
+                : utf8proc_grapheme_break_stateful(previous.value, next.value, &state);
+        if (breaks) {
+            if (clusters == count) return offset;
+            ++clusters;
+            state = 0;
+        }
+        previous = next;
+        offset += next.length;
+    }
+    return text.size();
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t offset = 0; offset < text.size(); ++count) {
+        offset += graphemePrefixLength(text.substr(offset), 1);
+    }
+    return count;
+}
+
+std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
+    return trimming(text, isWhitespaceOrNewline);
+}
+
+std::string_view trimmingWhitespace(std::string_view text) { return trimming(text, isSpaceOrTab); }
+
+std::string lowercased(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendMapped(out, text, utf8proc_tolower);
+    return out;
+}
+
+std::string capitalized(std::string_view word) {
+    if (word.empty()) return {};
+    const auto first = decodeAt(word, 0).length;
+    std::string out;
+    out.reserve(word.size());
+    appendMapped(out, word.substr(0, first), utf8proc_totitle);
+    appendMapped(out, word.substr(first), utf8proc_tolower);
+    return out;
+}
+
+bool startsWithNumber(std::string_view text) {
+    return startsWithCategory(text,
+                              {UTF8PROC_CATEGORY_ND, UTF8PROC_CATEGORY_NL, UTF8PROC_CATEGORY_NO});
+}
+
+bool startsWithLetter(std::string_view text) {
+    return startsWithCategory(text,
+                              {UTF8PROC_CATEGORY_LU, UTF8PROC_CATEGORY_LL, UTF8PROC_CATEGORY_LT,
+                               UTF8PROC_CATEGORY_LM, UTF8PROC_CATEGORY_LO});
+}
+
+}  // namespace corvane

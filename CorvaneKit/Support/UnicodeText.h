@@ -1,0 +1,28 @@
+#pragma once
+// User-perceived characters (extended grapheme clusters), Unicode white space and case mapping
+// over UTF-8 texts. Invalid bytes count as one character each and are never white space.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// Byte length of the first `count` characters of `text` (all of it when it has fewer).
+std::size_t graphemePrefixLength(std::string_view text, std::size_t count);
+std::size_t graphemeCount(std::string_view text);
+
+// Without the white space and line breaks (Unicode White_Space) at both ends.
+std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
+// Without the space separators and tabs at both ends; line breaks stay.
+std::string_view trimmingWhitespace(std::string_view text);
+
+std::string lowercased(std::string_view text);
+// The first character in title case, the rest in lower case.
+std::string capitalized(std::string_view word);
+
+// Whether the character that `text` begins with is a number or a letter (by general category).
+bool startsWithNumber(std::string_view text);
+bool startsWithLetter(std::string_view text);
+
+}  // namespace corvane

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "CorvaneKit/Support/PathComponents.h"
+#include "CorvaneKit/Support/TextTruncation.h"
+#include "CorvaneKit/Support/UnicodeText.h"
+
+using namespace corvane;
+
+namespace {
+// A family of four joined by zero-width joiners: one character of 25 bytes.
+const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+const std::string germany = "\U0001F1E9\U0001F1EA";
+const std::string france = "\U0001F1EB\U0001F1F7";
+const std::string eAcute = "e\u0301";
+}  // namespace
+
+struct TruncationCase {
+    std::string text;
+    int n;
+    std::string expected;
+};
+
+TEST(Truncated, Table) {
+    const TruncationCase cases[] = {
+        {"  hello \n", 10, "hello"},
+        {"hello", 5, "hello"},
+        {"abcdef", 4, "abc…"},
+        {"ab cdef", 4, "ab…"},
+        {"ab\tcdef", 4, "ab…"},
+        {"ab\u00A0cdef", 4, "ab…"},
+        {"ab\ncdef", 4, "ab\n…"},
+        {"ab\u2028cdef", 4, "ab\u2028…"},
+        {"a\r\nbcd", 3, "a\r\n…"},
+        {"abcdef", 1, "…"},
+        {"a", 1, "a"},
+        {"abc", 0, "…"},
+        {"", 0, ""},
+        {" \n\t ", 0, ""},
+        {"abc", -3, "…"},
+        {"", -3, ""},
+        {"\u00A0\u2028\u3000hello\u2029\u0085", 10, "hello"},
+        {family + family + "x", 3, family + family + "x"},
+        {family + family + "x", 2, family + "…"},
+        {germany + france + germany, 3, germany + france + germany},
+        {germany + france + germany, 2, germany + "…"},
+        {germany, 1, germany},
+        {eAcute + eAcute + eAcute, 3, eAcute + eAcute + eAcute},
+        {eAcute + eAcute + eAcute, 2, eAcute + "…"},
+        {"\xff\xfe"
+         "ab",
+         3, "\xff\xfe…"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(truncated(c.text, c.n), c.expected) << "text \"" << c.text << "\" n " << c.n;
+    }
+}
+
+TEST(Truncated, ResultNeverExceedsTheLimit) {
+    const std::string text = "word " + family + " " + germany + eAcute + "   tail of the text";
+    for (int n = 1; n < 30; ++n) {
+        EXPECT_LE(graphemeCount(truncated(text, n)), static_cast<std::size_t>(n)) << n;
+    }
+}
+
+TEST(UnicodeText, CountsUserPerceivedCharacters) {
+    EXPECT_EQ(graphemeCount(""), 0u);
+    EXPECT_EQ(graphemeCount(family + germany + france + eAcute + "\r\n"), 5u);
+    EXPECT_EQ(graphemePrefixLength(family + "x", 1), family.size());
+    EXPECT_EQ(graphemePrefixLength("abc", 10), 3u);
+    // A truncated sequence at the end must not be read past.
+    EXPECT_EQ(graphemeCount("a\xE2\x82"), 3u);
+}
+
+TEST(UnicodeText, TrimsOnlyTheRequestedWhiteSpace) {
+    EXPECT_EQ(trimmingWhitespaceAndNewlines("\r\n\u00A0 x y\u2028\v"), "x y");
+    EXPECT_EQ(trimmingWhitespace("\t\u3000x\n \u2000"), "x\n");
+    EXPECT_EQ(trimmingWhitespaceAndNewlines(" \xff "), "\xff");
+    EXPECT_EQ(trimmingWhitespaceAndNewlines("\u200B"),
+              "\u200B");  // zero width space: not White_Space
+}
+
+TEST(UnicodeText, CaseMapping) {
+    EXPECT_EQ(lowercased("Claude-OPUS-5 \u00C9T\u00C9"), "claude-opus-5 \u00E9t\u00E9");
+    EXPECT_EQ(capitalized("oPUS"), "Opus");
+    EXPECT_EQ(capitalized("\u00E9t\u00C9"), "\u00C9t\u00E9");
+    EXPECT_EQ(capitalized(""), "");
+    EXPECT_TRUE(startsWithNumber("5x"));
+    EXPECT_TRUE(startsWithNumber("\u0665"));  // Arabic-Indic five
+    EXPECT_FALSE(startsWithNumber("x5"));
+    EXPECT_TRUE(startsWithLetter("\u00E9"));
+    EXPECT_FALSE(startsWithLetter("4o"));
+    EXPECT_FALSE(startsWithLetter(""));
+}
+
+TEST(PathComponents, Table) {
+    struct Case {
+        const char* path;
+        const char* last;
+        const char* parent;
+    };
+    const Case cases[] = {
+        {"/a/b/c.jsonl", "c.jsonl", "/a/b"},
+        {"/a/b/", "b", "/a"},
+        {"/a", "a", "/"},
+        {"/", "/", "/"},
+        {"///", "/", "/"},
+        {"b", "b", ""},
+        {"", "", ""},
+        {"a//b", "b", "a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lastPathComponent(c.path), c.last) << c.path;
+        EXPECT_EQ(deletingLastPathComponent(c.path), c.parent) << c.path;
+    }
+}
