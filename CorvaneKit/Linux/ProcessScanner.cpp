@@ -11,6 +11,7 @@
 #include <climits>
 #include <memory>
 
+#include "CorvaneKit/Support/PathComponents.h"
 #include "CorvaneKit/Support/Utf8.h"
 
 namespace corvane {
@@ -61,12 +62,6 @@ std::optional<std::string> readLink(const std::string& path) {
     std::string text = bufferText(target);
     if (text.empty()) return std::nullopt;
     return text;
-}
-
-std::string_view lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
 }
 
 // The terminal device name of an encoded `tty_nr`, or nothing for no (or an unknown) terminal.
