@@ -1,7 +1,6 @@
 #include "CorvaneKit/Monitor/IndexStore.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,34 +9,12 @@
 #include <system_error>
 
 #include "CorvaneKit/Support/Clock.h"
+#include "CorvaneKit/Support/FileContents.h"
 #include "CorvaneKit/Support/PlistCodec.h"
 
 namespace corvane::IndexStore {
 
 namespace {
-
-std::optional<std::string> readWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string content;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        content.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return content;
-}
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -78,8 +55,9 @@ PropertyValue encode(const IndexFile& file) {
     records.reserve(file.records.size());
     for (const auto& record : file.records) records.push_back(record.encode());
     PropertyValue::Dictionary cursors;
-    for (const auto& [path, cursor] : file.cursors)
+    for (const auto& [path, cursor] : file.cursors) {
         cursors.emplace_hint(cursors.end(), path, cursor.propertyValue());
+    }
     // Emplaced, not listed: an initializer list would copy every record's tree.
     PropertyValue::Dictionary root;
     root.emplace("schemaVersion", file.schemaVersion);

@@ -52,9 +52,9 @@ std::string cleanText(std::string_view text) {
     return out;
 }
 
-// Seconds since the reference date as written. The library reads a date back as whole seconds
-// and truncated microseconds, so one microsecond may go missing; we write even counts, which lets
-// the reader round an odd count back up.
+// Seconds since the reference date as written. libplist reads a date back as whole seconds and
+// truncated microseconds, so one microsecond may go missing; we write even counts, which lets
+// `readDate` round an odd count back up.
 double plistDateSeconds(Date date) {
     const double t = std::clamp(date.secondsSince1970, earliestDate.secondsSince1970,
                                 latestDate.secondsSince1970);
@@ -62,7 +62,7 @@ double plistDateSeconds(Date date) {
                               ? earliestMicros
                               : 2 * std::llround(t * (microsPerSecond / 2)) - referenceMicros;
     micros = std::clamp(micros, earliestMicros, latestMicros);
-    // Within the second before the reference date the library loses the sign on reading.
+    // Within the second before the reference date libplist loses the sign on reading.
     if (micros > -microsPerSecond && micros < 0) {
         micros = micros < -microsPerSecond / 2 ? -microsPerSecond : 0;
     }
@@ -88,20 +88,21 @@ int byteWidth(std::uint64_t n) {
 
 int log2Width(int width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3; }
 
-// The binary format ("bplist00"), written in one pass: children before their container, equal
-// keys once. The library's own writer looks every object up in a table of fixed size, which
-// grows quadratically with the size of an index.
+// The binary format ("bplist00"), written in one pass, children before their container.
+// libplist's own writer looks every object up in a table of fixed size, so its time grows with
+// the square of the number of objects: minutes for an index of a few thousand sessions.
 class BinaryWriter {
 public:
-    explicit BinaryWriter(const PropertyValue& root) : objectCount_(countObjects(root)) {
+    explicit BinaryWriter(const PropertyValue& root)
+        : root_(root), objectCount_(countObjects(root)) {
         smallIntegers_.fill(notWritten);
     }
 
-    std::string write(const PropertyValue& root) {
+    std::string write() {
         offsets_.reserve(objectCount_);
         out_.reserve(objectCount_ * 12);
         out_ = "bplist00";
-        const std::uint64_t top = writeValue(root);
+        const std::uint64_t top = writeValue(root_);
         const std::uint64_t tableOffset = out_.size();
         const int offsetWidth = byteWidth(tableOffset);
         for (const std::uint64_t offset : offsets_) appendBigEndian(offset, offsetWidth);
@@ -132,8 +133,9 @@ private:
 
     void appendBigEndian(std::uint64_t value, int width) {
         char bytes[8];
-        for (int i = width - 1; i >= 0; --i, value >>= 8)
+        for (int i = width - 1; i >= 0; --i, value >>= 8) {
             bytes[i] = static_cast<char>(value & 0xFF);
+        }
         out_.append(bytes, static_cast<std::size_t>(width));
     }
 
@@ -255,12 +257,6 @@ private:
         return std::visit(Visitor{*this}, value.storage());
     }
 
-    const std::uint64_t objectCount_;
-    const int refWidth_ = byteWidth(objectCount_);
-    std::string out_;
-    std::vector<std::uint64_t> offsets_;
-    // Child references of the containers being written, innermost last.
-    std::vector<std::uint64_t> refs_;
     static constexpr std::size_t maximumSharedText = 64;
     static constexpr std::size_t smallIntegers = 256;
     static constexpr std::uint64_t notWritten = ~std::uint64_t{0};
@@ -268,6 +264,14 @@ private:
         std::string_view text;
         std::uint64_t index = notWritten;
     };
+
+    const PropertyValue& root_;
+    const std::uint64_t objectCount_;
+    const int refWidth_ = byteWidth(objectCount_);
+    std::string out_;
+    std::vector<std::uint64_t> offsets_;
+    // Child references of the containers being written, innermost last.
+    std::vector<std::uint64_t> refs_;
     std::vector<SharedText> sharedTexts_ = std::vector<SharedText>(4096);
     std::array<std::uint64_t, smallIntegers> smallIntegers_;
     std::u16string utf16_;
@@ -369,7 +373,7 @@ std::optional<PropertyValue> fromNode(plist_t node, int depth) {
 
 }  // namespace
 
-std::string encodeBinary(const PropertyValue& value) { return BinaryWriter(value).write(value); }
+std::string encodeBinary(const PropertyValue& value) { return BinaryWriter(value).write(); }
 
 std::optional<PropertyValue> decode(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
