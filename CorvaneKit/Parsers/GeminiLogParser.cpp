@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <initializer_list>
+#include <map>
+#include <unordered_set>
 #include <utility>
 
 #include "CorvaneKit/Logs/JSONAccessors.h"
@@ -123,6 +125,15 @@ TokenUsage tokenUsage(object tokens) {
 
 }  // namespace
 
+struct GeminiLogParser::ChatState {
+    // Ids of the tool calls whose status said they were over.
+    std::unordered_set<std::string_view> finishedCalls;
+    // The long-context threshold of each model's price row: one table lookup per model.
+    std::map<std::string, std::optional<std::int64_t>, std::less<>> longContextThresholds;
+    // The joined text parts of the current message.
+    std::string joined;
+};
+
 GeminiLogParser::GeminiLogParser(PricingTable pricing) : pricing(std::move(pricing)) {}
 
 void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
@@ -154,8 +165,7 @@ void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
 
     const auto messages = jsonArray("messages", *root);
     if (!messages) return;
-    FinishedCalls finishedCalls;
-    std::string joined;
+    ChatState state;
     for (const auto element : *messages) {
         object message;
         if (element.get_object().get(message)) continue;
@@ -165,16 +175,16 @@ void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
         const auto type = jsonString("type", message);
         if (!type) continue;
         if (*type == "user") {
-            if (const auto text = messageText(message, joined)) notePrompt(record, *text);
+            if (const auto text = messageText(message, state.joined)) notePrompt(record, *text);
             record.lastErrorText.reset();
             if (timestamp) record.turnStartedAt = timestamp;
             record.pendingTools.clear();
             setPhase(record, ActivityPhase::awaitingModel, timestamp);
         } else if (*type == "gemini" || *type == "model" || *type == "assistant") {
-            applyModelMessage(message, timestamp, messageText(message, joined), record,
-                              finishedCalls);
+            applyModelMessage(message, timestamp, messageText(message, state.joined), record,
+                              state);
         } else if (*type == "error") {
-            const auto text = messageText(message, joined);
+            const auto text = messageText(message, state.joined);
             // A blank message would leave the error without words.
             record.lastErrorText =
                 truncated(text && !isBlank(*text) ? *text : defaultErrorText, errorLength);
@@ -185,7 +195,7 @@ void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
 
 void GeminiLogParser::applyModelMessage(object message, std::optional<Date> timestamp,
                                         std::optional<std::string_view> text, SessionRecord& record,
-                                        FinishedCalls& finishedCalls) const {
+                                        ChatState& state) const {
     const auto named = nonBlankString("model", message);
     const std::string model = named                 ? std::string(*named)
                               : record.currentModel ? *record.currentModel
@@ -199,7 +209,19 @@ void GeminiLogParser::applyModelMessage(object message, std::optional<Date> time
         const Date day = timestamp               ? *timestamp
                          : record.lastActivityAt ? *record.lastActivityAt
                                                  : SystemClock().now();
-        const PriceTier tier = pricing.tier(model, usage.promptTokens(), false);
+        auto threshold = state.longContextThresholds.find(model);
+        if (threshold == state.longContextThresholds.end()) {
+            const auto row = pricing.price(model);
+            threshold = state.longContextThresholds
+                            .emplace(model, row && row->longContext
+                                                ? std::optional(row->longContext->thresholdTokens)
+                                                : std::nullopt)
+                            .first;
+        }
+        // Never fast: Gemini logs no service speed.
+        const PriceTier tier = threshold->second && usage.promptTokens() > *threshold->second
+                                   ? PriceTier::long_
+                                   : PriceTier::standard;
         const auto id = jsonString("id", message);
         const std::string messageID =
             id && !id->empty() ? std::string(*id) : timestampMessageID(timestamp);
@@ -230,12 +252,12 @@ void GeminiLogParser::applyModelMessage(object message, std::optional<Date> time
             const bool isRunning = contains(runningStatuses, *status);
             const bool isAwaiting = *status == approvalStatus;
             if (!isRunning && !isAwaiting) {
-                if (id) finishedCalls.insert(*id);
+                if (id) state.finishedCalls.insert(*id);
                 continue;
             }
             // A call logged again after it was over is not running again, or a finished call
             // would read as a request for approval.
-            if (id && finishedCalls.count(*id)) continue;
+            if (id && state.finishedCalls.count(*id)) continue;
             running = running || isRunning;
             awaitsApproval = awaitsApproval || isAwaiting;
         }

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "CorvaneKit/Model/SessionRecord.h"
 #include "CorvaneKit/Pricing/PricingTable.h"
@@ -57,12 +56,12 @@ public:
     static void apply(const HistoryEntry& entry, SessionRecord& record);
 
 private:
-    // Ids of the tool calls of this document whose status said they were over.
-    using FinishedCalls = std::unordered_set<std::string_view>;
+    // What the parse of one document carries from message to message.
+    struct ChatState;
 
     void applyModelMessage(simdjson::dom::object message, std::optional<Date> timestamp,
                            std::optional<std::string_view> text, SessionRecord& record,
-                           FinishedCalls& finishedCalls) const;
+                           ChatState& state) const;
 
     simdjson::dom::parser parser_;
 };
