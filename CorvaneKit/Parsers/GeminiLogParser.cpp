@@ -12,7 +12,6 @@
 #include "CorvaneKit/Logs/JSONLineScanner.h"
 #include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Parsers/PromptText.h"
-#include "CorvaneKit/Support/Clock.h"
 #include "CorvaneKit/Support/Counters.h"
 #include "CorvaneKit/Support/TextTruncation.h"
 #include "CorvaneKit/Support/UnicodeText.h"
@@ -134,7 +133,8 @@ struct GeminiLogParser::ChatState {
     std::string joined;
 };
 
-GeminiLogParser::GeminiLogParser(PricingTable pricing) : pricing(std::move(pricing)) {}
+GeminiLogParser::GeminiLogParser(PricingTable pricing, const Clock* clock)
+    : pricing(std::move(pricing)), clock_(clock) {}
 
 void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
                                 const ProjectHashResolver& resolveProjectHash) {
@@ -208,6 +208,7 @@ void GeminiLogParser::applyModelMessage(object message, std::optional<Date> time
         const TokenUsage usage = tokenUsage(*tokens);
         const Date day = timestamp               ? *timestamp
                          : record.lastActivityAt ? *record.lastActivityAt
+                         : clock_                ? clock_->now()
                                                  : SystemClock().now();
         auto threshold = state.longContextThresholds.find(model);
         if (threshold == state.longContextThresholds.end()) {

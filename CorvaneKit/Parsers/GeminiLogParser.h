@@ -13,6 +13,7 @@
 
 #include "CorvaneKit/Model/SessionRecord.h"
 #include "CorvaneKit/Pricing/PricingTable.h"
+#include "CorvaneKit/Support/Clock.h"
 #include "CorvaneKit/Support/Date.h"
 
 namespace corvane {
@@ -38,7 +39,9 @@ public:
     // Consulted only for the long-context price tier of a model message.
     PricingTable pricing;
 
-    explicit GeminiLogParser(PricingTable pricing);
+    // `clock` gives the day of usage when neither the message nor the chat has a timestamp; it
+    // must outlive the parser. Without one the system clock is used.
+    explicit GeminiLogParser(PricingTable pricing, const Clock* clock = nullptr);
 
     // Rebuilds `record` from the whole chat document (identity and the monitor's own facts
     // kept); bytes that are not a JSON object leave it exactly as it was. At least
@@ -63,6 +66,7 @@ private:
                            std::optional<std::string_view> text, SessionRecord& record,
                            ChatState& state) const;
 
+    const Clock* clock_;
     simdjson::dom::parser parser_;
 };
 

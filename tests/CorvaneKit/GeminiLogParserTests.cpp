@@ -419,9 +419,19 @@ TEST_F(GeminiChat, LongContextTierAboveTheThreshold) {
 TEST_F(GeminiChat, DayFallsBackToTheLastActivity) {
     const SessionRecord record =
         parsed(json{{"lastUpdated", "2026-03-02T16:00:00Z"},
-                    {"messages", {model({{"id", "m"}, {"tokens", {{"input", 10}}}})}}}
+                    {"messages", json::array({model({{"id", "m"}, {"tokens", {{"input", 10}}}})})}}
                    .dump());
     EXPECT_EQ(record.ledger.buckets.count("gemini|2026-03-03|standard"), 1u);
+}
+
+TEST_F(GeminiChat, DayOfTheClockWithoutAnyTimestamp) {
+    const ManualClock clock(at("2026-05-01T16:00:00Z"));
+    GeminiLogParser parser(testPricing(), &clock);
+    SessionRecord record = freshRecord();
+    const simdjson::padded_string chat(
+        json{{"messages", json::array({model({{"tokens", {{"input", 10}}}})})}}.dump());
+    parser.parseChat(std::string_view(chat.data(), chat.size()), record, nullptr);
+    EXPECT_EQ(record.ledger.buckets.count("gemini|2026-05-02|standard"), 1u);
 }
 
 TEST_F(GeminiChat, AssistantText) {
