@@ -1,7 +1,8 @@
 #pragma once
 // Writes JSON in the byte layout that other tools' JSON writers produce and that our files keep:
 // keys in sorted order, "/" escaped as "\/", control characters as \n, \t, ... or \u00xx,
-// other characters as raw UTF-8.
+// other characters as raw UTF-8; fractional numbers in their shortest form that reads back, whole
+// ones without a fraction, exponents only below 1e-4 and above 2^53.
 
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,10 @@ namespace JSONWriter {
 // One line without any whitespace. Throws JSONWriteError for a text that is not valid UTF-8,
 // a non-finite number or a value JSON cannot hold (binary data).
 std::string compact(const nlohmann::json& value);
+
+// Two blanks of indentation per level, " : " between key and value, an empty array or object
+// as an empty line between its brackets, no line feed at the end. Throws like compact().
+std::string pretty(const nlohmann::json& value);
 
 }  // namespace JSONWriter
 }  // namespace corvane
