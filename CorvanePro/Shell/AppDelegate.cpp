@@ -23,7 +23,8 @@ AppDelegate::Environment AppDelegate::Environment::standard() {
     environment.makeSettings = [] { return AppSettings::standard(); };
     environment.makeFrameStore = [] {
         return std::make_unique<QSettings>(AppSettings::settingsFolder() + u'/' +
-                                               AppSettings::applicationName + u".ini",
+                                               AppSettings::applicationName +
+                                               QStringLiteral(".ini"),
                                            QSettings::IniFormat);
     };
     environment.paths = AppPaths::standard();
@@ -171,8 +172,9 @@ std::unique_ptr<QMenu> AppDelegate::makeMainMenu() {
     };
     add(QStringLiteral("Show Corvane Window"), QKeySequence(Qt::CTRL | Qt::Key_0),
         &AppDelegate::openMainWindow);
-    add(QStringLiteral("Show or Hide the Marlet"),
-        QKeySequence(QString(HotKeyService::panelHotKeyText)), &AppDelegate::toggleMarlet);
+    // The global hot key's combination (Super is Qt's Meta), for when the hot key is off.
+    add(QStringLiteral("Show or Hide the Marlet"), QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_A),
+        &AppDelegate::toggleMarlet);
     add(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
         &AppDelegate::openSettings);
     menu->addSeparator();
@@ -188,10 +190,10 @@ std::unique_ptr<QMenu> AppDelegate::makeMainMenu() {
 }
 
 void AppDelegate::showAbout() {
-    auto* about = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Corvane Pro"),
-                                  QStringLiteral("Corvane Pro %1")
-                                      .arg(QCoreApplication::applicationVersion()),
-                                  QMessageBox::Ok);
+    auto* about = new QMessageBox(
+        QMessageBox::NoIcon, QStringLiteral("About Corvane Pro"),
+        QStringLiteral("Corvane Pro %1").arg(QCoreApplication::applicationVersion()),
+        QMessageBox::Ok);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->show();
 }

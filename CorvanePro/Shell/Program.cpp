@@ -24,8 +24,7 @@ int runProgram(int argc, char** argv, LaunchSeams seams) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const LaunchOptions options =
-        LaunchOptions::parse(arguments, environment, QDir::currentPath());
+    const LaunchOptions options = LaunchOptions::parse(arguments, environment, QDir::currentPath());
     if (const QByteArray platform = requestedPlatform(options.mode, environment, arguments);
         !platform.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", platform);
@@ -45,7 +44,8 @@ int runProgram(int argc, char** argv, LaunchSeams seams) {
     // Only the normal mode runs the monitor over the user's own index.
     std::unique_ptr<SingleInstance> instance;
     if (options.mode == LaunchOptions::Mode::normal) {
-        instance = std::make_unique<SingleInstance>(QString::fromStdString(world.paths.supportFolder));
+        instance =
+            std::make_unique<SingleInstance>(QString::fromStdString(world.paths.supportFolder));
         switch (instance->claim()) {
             case SingleInstance::Role::primary:
                 break;
@@ -69,10 +69,9 @@ int runProgram(int argc, char** argv, LaunchSeams seams) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
     // The autostart entry starts the program at login; the session must not start it again.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest,
-                     [](QSessionManager& manager) {
-                         manager.setRestartHint(QSessionManager::RestartNever);
-                     });
+    QObject::connect(
+        &application, &QGuiApplication::commitDataRequest,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     QMetaObject::invokeMethod(&delegate, &AppDelegate::applicationDidFinishLaunching,
                               Qt::QueuedConnection);
     return QApplication::exec();

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <memory>
 
+#include "CorvaneKit/Notifications/RecordingNotificationSink.h"
 #include "tests/CorvanePro/Support/ModelFakes.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
 #include "tests/CorvanePro/Support/XvfbServer.h"
@@ -21,6 +24,7 @@ using Mode = LaunchOptions::Mode;
 using test::FakeJumping;
 using test::FakeMonitor;
 using test::makeSnapshot;
+using test::TemporaryFolder;
 
 // Runs the queued work: the policy check after a close, deleted windows.
 void settle() {
@@ -131,7 +135,10 @@ TEST_F(AppDelegateTest, WindowsOpenOnceAtTheirSizesAndFrames) {
         {&AppDelegate::openMainWindow, Kind::main, "Corvane Pro", {1180, 740}, true},
         {&AppDelegate::openSettings, Kind::settings, "Corvane Pro Settings", {720, 520}, false},
         {&AppDelegate::showOnboarding, Kind::onboarding, "Welcome to Corvane", {600, 480}, false},
-        {&AppDelegate::showAccessibilityGuide, Kind::accessibility, "Jump to Sessions", {520, 360},
+        {&AppDelegate::showAccessibilityGuide,
+         Kind::accessibility,
+         "Jump to Sessions",
+         {520, 360},
          false},
     };
     AppDelegate& delegate = startNormally();
@@ -227,8 +234,8 @@ TEST_F(NotificationClickTest, ActiveSessionJumpsAndOpensNoWindow) {
     click("claude:working");
     click("claude:waiting");
     ASSERT_EQ(jumping_->jumps.size(), 2u);
-    EXPECT_EQ(jumping_->jumps[0].sessionId, "working");
-    EXPECT_EQ(jumping_->jumps[1].sessionId, "waiting");
+    EXPECT_EQ(jumping_->jumps[0].sessionId, "claude:working");
+    EXPECT_EQ(jumping_->jumps[1].sessionId, "claude:waiting");
     EXPECT_EQ(window(Kind::main), nullptr);
     EXPECT_EQ(delegate_->mainState().section(), MainSection::overview);
 }
