@@ -1,0 +1,31 @@
+#include "CorvaneKit/Logs/FileCursor.h"
+
+#include <bit>
+
+namespace corvane {
+
+namespace {
+
+PropertyValue storedBits(std::uint64_t v) { return PropertyValue(std::bit_cast<std::int64_t>(v)); }
+
+std::uint64_t readBits(const KeyedDecoder& decoder, const std::string& key) {
+    return std::bit_cast<std::uint64_t>(decoder.required<std::int64_t>(key));
+}
+
+}  // namespace
+
+PropertyValue FileCursor::propertyValue() const {
+    return PropertyValue::Dictionary{
+        {"inode", storedBits(inode)},
+        {"offset", storedBits(offset)},
+        {"size", storedBits(size)},
+    };
+}
+
+FileCursor FileCursor::fromPropertyValue(const PropertyValue& value) {
+    KeyedDecoder decoder(value);
+    return FileCursor{readBits(decoder, "inode"), readBits(decoder, "offset"),
+                      readBits(decoder, "size")};
+}
+
+}  // namespace corvane

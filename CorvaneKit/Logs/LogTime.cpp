@@ -1,0 +1,144 @@
+#include "CorvaneKit/Logs/LogTime.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+
+namespace corvane::LogTime {
+
+namespace {
+
+// Proleptic Gregorian days since 1970-01-01 (Howard Hinnant's days_from_civil).
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+class Bytes {
+public:
+    explicit Bytes(std::string_view text) : text_(text) {}
+    std::size_t size() const { return text_.size(); }
+    bool is(std::size_t i, char c) const { return i < text_.size() && text_[i] == c; }
+    // The digit at i, or -1.
+    int digit(std::size_t i) const {
+        if (i >= text_.size()) return -1;
+        const unsigned d = static_cast<unsigned char>(text_[i]) - unsigned{'0'};
+        return d <= 9 ? static_cast<int>(d) : -1;
+    }
+    // The two digits at i and i + 1 as a number, or -1.
+    int twoDigits(std::size_t i) const {
+        const int high = digit(i), low = digit(i + 1);
+        return high < 0 || low < 0 ? -1 : high * 10 + low;
+    }
+
+private:
+    std::string_view text_;
+};
+
+// Seconds east of UTC from the zone that starts at `i`; 0 for "Z", nothing or anything else.
+std::int64_t zoneOffset(const Bytes& text, std::size_t i) {
+    const bool plus = text.is(i, '+');
+    if (!plus && !text.is(i, '-')) return 0;
+    const int hours = text.twoDigits(i + 1);
+    if (hours < 0) return 0;
+    const std::size_t minutesAt = text.is(i + 3, ':') ? i + 4 : i + 3;
+    const int minutes = std::max(text.twoDigits(minutesAt), 0);
+    const std::int64_t offset = std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60;
+    return plus ? offset : -offset;
+}
+
+std::optional<double> decimalNumber(std::string_view text) {
+    // from_chars takes a leading "-" but no "+".
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') {
+        text.remove_prefix(1);
+    }
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<Date> parse(std::string_view text) {
+    const Bytes s(text);
+    if (s.size() < 19) return std::nullopt;
+    const int century = s.twoDigits(0), yearInCentury = s.twoDigits(2);
+    const int month = s.twoDigits(5), day = s.twoDigits(8);
+    const int hour = s.twoDigits(11), minute = s.twoDigits(14), second = s.twoDigits(17);
+    if (century < 0 || yearInCentury < 0 || month < 1 || month > 12 || day < 1 || day > 31 ||
+        hour < 0 || minute < 0 || second < 0 || !s.is(4, '-') || !s.is(7, '-') ||
+        !(s.is(10, 'T') || s.is(10, ' ')) || !s.is(13, ':') || !s.is(16, ':')) {
+        return std::nullopt;
+    }
+
+    double fraction = 0;
+    std::size_t zoneAt = 19;
+    if (s.is(19, '.')) {
+        double factor = 0.1;
+        for (zoneAt = 20; s.digit(zoneAt) >= 0; ++zoneAt) {
+            fraction += s.digit(zoneAt) * factor;
+            factor /= 10;
+        }
+    }
+    const std::int64_t days = daysFromCivil(
+        century * 100 + yearInCentury, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    return Date(fraction + static_cast<double>(seconds - zoneOffset(s, zoneAt)));
+}
+
+std::optional<Date> parseAny(simdjson::simdjson_result<simdjson::dom::element> value) {
+    simdjson::dom::element element;
+    if (value.get(element)) return std::nullopt;
+    double number = 0;
+    if (std::string_view text; !element.get_string().get(text)) {
+        if (auto date = parse(text)) return date;
+        const auto decimal = decimalNumber(text);
+        if (!decimal) return std::nullopt;
+        number = *decimal;
+    } else if (element.is_number()) {
+        number = element.get_double().value_unsafe();
+    } else {
+        return std::nullopt;
+    }
+    // Above this, a number of seconds would be a millisecond count; 253,402,300,800 is 10000-01-01.
+    constexpr double millisecondsAbove = 100'000'000'000.0;
+    constexpr double latestSeconds = 253'402'300'800.0;
+    if (!std::isfinite(number) || number <= 0) return std::nullopt;
+    if (number > millisecondsAbove) number /= 1000;
+    if (number >= latestSeconds) return std::nullopt;
+    return Date(number);
+}
+
+std::string dayKey(Date date) {
+    static constexpr std::string_view standIn = "1970-01-01";
+    const double whole = std::floor(date.secondsSince1970);
+    // Both bounds are exact doubles; time_t holds every whole number in between.
+    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0)) {
+        return std::string(standIn);
+    }
+    const auto t = static_cast<std::time_t>(whole);
+    std::tm parts{};
+    if (!localtime_r(&t, &parts)) return std::string(standIn);
+
+    char buffer[32];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer - 6, std::int64_t{parts.tm_year} + 1900);
+    if (error != std::errc()) return std::string(standIn);
+    char* p = end;
+    for (const int part : {parts.tm_mon + 1, parts.tm_mday}) {
+        *p++ = '-';
+        *p++ = static_cast<char>('0' + part / 10);
+        *p++ = static_cast<char>('0' + part % 10);
+    }
+    return std::string(buffer, p);
+}
+
+}  // namespace corvane::LogTime
