@@ -108,7 +108,7 @@ void MonitorCore::applyLinesOutcome(const LogSource& source, LineLogReader::Outc
 
 void MonitorCore::storeRecord(SessionRecord record, bool linkParent) {
     const std::string id = record.id;
-    const auto [entry, inserted] = sessions_.try_emplace(id, Session(std::move(record)));
+    const auto [entry, inserted] = sessions_.try_emplace(id, std::move(record));
     if (!inserted) entry->second.record = std::move(record);
     dirty_.insert(id);
     needsPersist_ = true;
