@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "CorvaneKit/Model/TokenUsage.h"
 #include "CorvaneKit/Support/InternetDateTime.h"
 #include "CorvaneKit/Support/JSONWriter.h"
 #include "CorvaneKit/Support/PathComponents.h"
@@ -225,5 +226,11 @@ void GoldenPathScript::append(const std::vector<json>& lines) const {
 void GoldenPathScript::writeStart(Date at) const { append(startLines(at)); }
 
 void GoldenPathScript::writeTurnEnd(Date at) const { append(turnEndLines(at)); }
+
+double GoldenPathScript::expectedCost(const PricingTable& pricing, std::string_view model) {
+    // The sums of the three assistant messages' usage.
+    const TokenUsage turn(2500, 740, 20100, 0, 37500, 0, 0);
+    return pricing.cost(turn, model, PriceTier::standard).value_or(0);
+}
 
 }  // namespace corvane

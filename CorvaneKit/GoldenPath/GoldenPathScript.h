@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "CorvaneKit/Monitor/AgentProcess.h"
+#include "CorvaneKit/Pricing/PricingTable.h"
 #include "CorvaneKit/Support/Date.h"
 
 namespace corvane {
@@ -44,6 +46,10 @@ struct GoldenPathScript {
     void append(const std::vector<nlohmann::json>& lines) const;
     void writeStart(Date at) const;
     void writeTurnEnd(Date at) const;
+
+    // US dollars for the whole scripted turn's usage at the standard tier; 0 when the table has
+    // no price for the model.
+    static double expectedCost(const PricingTable& pricing, std::string_view model);
 
 private:
     nlohmann::json baseRecord(const char* type, Date date) const;

@@ -33,6 +33,7 @@ struct SerialQueue::Impl {
     std::mutex mutex;  // orders posting against stop(), so nothing slips in behind the stop marker
     std::atomic<bool> stopped{false};  // written under `mutex`; timer handlers read it freely
     std::thread thread;
+    std::thread::id runner;  // kept apart from `thread`, whose id join() clears
 
     // Posts unless stopped; returns whether it did.
     bool post(std::function<void()> work) {
@@ -94,6 +95,8 @@ SerialQueue::SerialQueue(const std::string& label) : impl_(std::make_unique<Impl
         pthread_setname_np(pthread_self(), name.c_str());
         impl->context.run();
     });
+    // Nothing runs on the queue before the constructor returns, so this is set before any read.
+    impl_->runner = impl_->thread.get_id();
 }
 
 SerialQueue::~SerialQueue() { join(); }
@@ -116,7 +119,7 @@ void SerialQueue::runAndWait(std::function<void()> work) {
     finished.get();
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == impl_->thread.get_id(); }
+bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == impl_->runner; }
 
 SerialQueue::Timer SerialQueue::after(std::chrono::duration<double> delay,
                                       std::function<void()> work) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CorvaneKit/Linux/BatchPacer.h"
@@ -279,4 +283,46 @@ TEST_F(FileWatcherTest, NothingIsReportedAfterStop) {
     EXPECT_TRUE(barrier.waitForPath(third));
     queue.sync([&] { other.reset(); });
     EXPECT_EQ(recorder.batches(), batches);
+}
+
+namespace {
+
+constexpr int watchLimitReached = 0;
+constexpr int watchLimitIgnored = 1;
+constexpr int noUserNamespace = 77;
+
+// Runs in a child process: a user namespace of its own gets a watch limit of 4, far below what
+// the tree needs, without touching the system's limit.
+int watchUnderTinyLimit(const std::string& root) {
+    if (unshare(CLONE_NEWUSER) != 0) return noUserNamespace;
+    std::ofstream limit("/proc/sys/user/max_inotify_watches");
+    if (!(limit << 4 << std::flush)) return noUserNamespace;
+    SerialQueue queue("test.limit");
+    std::promise<std::string> rescan;
+    FileWatcher watcher(
+        {root}, queue, 0.2, [](std::vector<std::string>) {},
+        [&rescan, asked = false](const std::string& path) mutable {
+            if (!std::exchange(asked, true)) rescan.set_value(path);
+        });
+    if (!queue.sync([&] { return watcher.start(); })) return watchLimitIgnored;
+    auto asked = rescan.get_future();
+    const bool reported = asked.wait_for(1s) == std::future_status::ready && asked.get() == root;
+    queue.sync([&] { watcher.stop(); });
+    return reported ? watchLimitReached : watchLimitIgnored;
+}
+
+}  // namespace
+
+TEST(FileWatcherLimit, AFolderLeftUnwatchedByTheWatchLimitAsksForARescanOfItsRoot) {
+    test::TemporaryFolder folder;
+    for (int i = 0; i < 10; ++i) folder.makeFolder("root/p" + std::to_string(i));
+    const std::string root = folder.path("root");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(watchUnderTinyLimit(root));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == noUserNamespace) GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(WEXITSTATUS(status), watchLimitReached);
 }

@@ -13,10 +13,8 @@ namespace {
 
 PropertyValue roundTrip(const PropertyValue& value) {
     const auto bytes = PlistCodec::encodeBinary(value);
-    EXPECT_TRUE(bytes.has_value());
-    if (!bytes) return {};
-    EXPECT_TRUE(bytes->starts_with("bplist00"));
-    auto decoded = PlistCodec::decode(*bytes);
+    EXPECT_TRUE(bytes.starts_with("bplist00"));
+    auto decoded = PlistCodec::decode(bytes);
     EXPECT_TRUE(decoded.has_value());
     return decoded.value_or(PropertyValue());
 }
@@ -46,6 +44,37 @@ TEST(PlistCodec, RoundTripsEveryKindOfValue) {
         {"nested", PropertyValue::Dictionary{{"k \xC3\xA9", PropertyValue::Dictionary{{"x", 1}}}}},
     });
     EXPECT_EQ(roundTrip(value), value);
+}
+
+TEST(PlistCodec, RoundTripsEveryWidthOfIntegerLengthAndReference) {
+    PropertyValue::Array integers;
+    for (std::int64_t v :
+         {std::int64_t{255}, std::int64_t{256}, std::int64_t{65'535}, std::int64_t{65'536},
+          std::int64_t{4'294'967'295}, std::int64_t{4'294'967'296}, std::int64_t{-256}}) {
+        integers.emplace_back(v);
+    }
+    PropertyValue::Dictionary wide;
+    for (int i = 0; i < 20; ++i) wide.emplace("key" + std::to_string(i), std::string(i * 40, 'x'));
+    PropertyValue::Array many;
+    for (int i = 0; i < 70'000; ++i) many.emplace_back(std::int64_t{1'000 + i});
+    const PropertyValue value(PropertyValue::Dictionary{
+        {"integers", integers},
+        {"wide", wide},
+        {"many", many},
+        {"astral", "\xF0\x9F\x98\x80 and \xE6\x97\xA5\xE6\x9C\xAC " + std::string(40, 'y')},
+    });
+    EXPECT_EQ(roundTrip(value), value);
+}
+
+TEST(PlistCodec, WritesRepeatedTextsAndSmallIntegersOnce) {
+    PropertyValue::Array repeated;
+    for (int i = 0; i < 1'000; ++i) {
+        repeated.emplace_back(PropertyValue::Dictionary{{"model", "claude-sonnet-4-5"}, {"n", 7}});
+    }
+    const auto bytes = PlistCodec::encodeBinary(repeated);
+    // Each element costs its dictionary and references, not its texts again.
+    EXPECT_LT(bytes.size(), 1'000u * 16);
+    EXPECT_EQ(PlistCodec::decode(bytes), PropertyValue(repeated));
 }
 
 TEST(PlistCodec, ReplacesNulAndInvalidUtf8InTextsAndKeys) {
@@ -120,8 +149,8 @@ TEST(PlistCodec, RejectsKindsWeDoNotKeepAndGarbage) {
          std::nullopt},
         {"garbage", "not a property list at all", std::nullopt},
         {"empty", "", std::nullopt},
-        {"truncated binary",
-         PlistCodec::encodeBinary(PropertyValue::Array{1, "two"})->substr(0, 12), std::nullopt},
+        {"truncated binary", PlistCodec::encodeBinary(PropertyValue::Array{1, "two"}).substr(0, 12),
+         std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(PlistCodec::decode(c.bytes), c.expected) << c.what;
 }

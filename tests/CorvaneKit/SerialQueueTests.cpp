@@ -126,10 +126,16 @@ TEST(SerialQueue, DroppingATimerHandleCancelsIt) {
 TEST(SerialQueue, ADueTimerDoesNotRunOnceStopped) {
     SerialQueue queue("test.timerstop");
     std::atomic<int> runs{0};
-    auto timer = queue.sync([&] { return queue.after(1ms, [&] { ++runs; }); });
+    SerialQueue::Timer timer;
     std::promise<void> release;
-    queue.async([released = release.get_future().share()] { released.wait(); });
-    // The timer falls due while the queue is held, so its handler waits in line behind stop().
+    std::promise<void> armed;
+    // The timer is armed by a job that holds the queue, so it cannot run before stop().
+    queue.async([&, held = release.get_future().share()] {
+        timer = queue.after(1ms, [&] { ++runs; });
+        armed.set_value();
+        held.wait();
+    });
+    armed.get_future().wait();
     const auto due = std::chrono::steady_clock::now() + 5ms;
     ASSERT_TRUE(eventually([&] { return std::chrono::steady_clock::now() > due; }));
     queue.stop();

@@ -38,9 +38,6 @@ public:
         std::ofstream(path(relative), std::ios::binary | std::ios::trunc) << content;
         return path(relative);
     }
-    void append(const std::string& relative, const std::string& content) const {
-        std::ofstream(path(relative), std::ios::binary | std::ios::app) << content;
-    }
 
 private:
     std::string root_;
