@@ -10,7 +10,7 @@ namespace corvane {
 
 SessionLogParsers::SessionLogParsers(const PricingTable& pricing,
                                      std::shared_ptr<const Clock> clock)
-    : clock_(std::move(clock)), claude_(pricing, false, clock_.get()), codex_(pricing, clock_) {}
+    : clock_(std::move(clock)), claude_(pricing, false, clock_.get()), codex_(pricing, clock_.get()) {}
 
 void SessionLogParsers::setPricing(const PricingTable& pricing) {
     claude_.pricing = pricing;
@@ -27,7 +27,7 @@ bool SessionLogParsers::consume(LogSource::Kind kind, std::string_view line,
 void SessionLogParsers::parseChat(std::string_view bytes, SessionRecord& record,
                                   const ProjectHashResolver& resolveProjectHash) const {
     // A chat parser keeps the document's buffers until it goes, so each chat gets its own.
-    GeminiLogParser(claude_.pricing).parseChat(bytes, record, resolveProjectHash);
+    GeminiLogParser(claude_.pricing, clock_.get()).parseChat(bytes, record, resolveProjectHash);
 }
 
 std::optional<simdjson::padded_string> SessionLogParsers::readWholeFile(const std::string& path) {

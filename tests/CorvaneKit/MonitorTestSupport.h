@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -218,6 +219,10 @@ struct ClaudeLines {
                assistant(at.addingTimeInterval(2), messageId, "Done.", "end_turn", 100, 20);
     }
 };
+
+inline void appendTo(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << content;
+}
 
 inline StatusPolicy defaultPolicy() { return {30, 1200, 1800, 10, 120}; }
 

@@ -34,8 +34,8 @@ TEST(SessionMonitorIngestion, ANewLogWithoutTimesOrUsageMakesNoRecordUntilItHasO
     monitor->sync();
     EXPECT_FALSE(monitor->snapshot("claude:s"));
 
-    h.home.append(".claude/projects/p/s.jsonl",
-                  ClaudeLines::user("s", "/p", h.clock->now(), "Hello there"));
+    appendTo(h.home.path(".claude/projects/p/s.jsonl"),
+             ClaudeLines::user("s", "/p", h.clock->now(), "Hello there"));
     h.events.deliver({path});
     monitor->sync();
     const auto s = monitor->snapshot("claude:s");
@@ -105,8 +105,8 @@ TEST(SessionMonitorIngestion, AMovedLogIsFollowedByItsSession) {
     EXPECT_EQ(s->turnCount, 1);
 
     // The hot check now watches the new path: a line written without an event is read.
-    h.home.append(".claude/projects/b/s.jsonl",
-                  ClaudeLines::assistant(t.addingTimeInterval(1), "m", "Done.", "end_turn", 5, 5));
+    appendTo(h.home.path(".claude/projects/b/s.jsonl"),
+             ClaudeLines::assistant(t.addingTimeInterval(1), "m", "Done.", "end_turn", 5, 5));
     h.clock->advance(4);
     monitor->tickNow();
     s = monitor->snapshot("claude:s");
@@ -123,10 +123,10 @@ TEST(SessionMonitorIngestion, TheHotCheckReadsRecentlyActiveLogsThatGrewWithoutA
     auto monitor = h.started();
     monitor->tickNow();  // the first tick checks at once
 
-    h.home.append(".claude/projects/p/recent.jsonl",
-                  ClaudeLines::assistant(t, "m", "Done.", "end_turn", 1, 1));
-    h.home.append(".claude/projects/p/old.jsonl",
-                  ClaudeLines::assistant(t, "m", "Done.", "end_turn", 1, 1));
+    appendTo(h.home.path(".claude/projects/p/recent.jsonl"),
+             ClaudeLines::assistant(t, "m", "Done.", "end_turn", 1, 1));
+    appendTo(h.home.path(".claude/projects/p/old.jsonl"),
+             ClaudeLines::assistant(t, "m", "Done.", "end_turn", 1, 1));
     h.clock->advance(3.9);
     monitor->tickNow();
     EXPECT_EQ(monitor->snapshot("claude:recent")->usage.input, 0) << "not yet 4 s since the last";
@@ -147,8 +147,8 @@ TEST(SessionMonitorIngestion, AWallClockSetBackDoesNotStopThePeriodicJobs) {
     const std::size_t updates = h.updates.count();
 
     h.clock->setWallClock(t.addingTimeInterval(-3600));
-    h.home.append(".claude/projects/p/s.jsonl",
-                  ClaudeLines::assistant(t.addingTimeInterval(1), "m", "Done.", "end_turn", 3, 1));
+    appendTo(h.home.path(".claude/projects/p/s.jsonl"),
+             ClaudeLines::assistant(t.addingTimeInterval(1), "m", "Done.", "end_turn", 3, 1));
     h.clock->advance(20);
     monitor->tickNow();
     EXPECT_EQ(monitor->snapshot("claude:s")->usage.input, 3) << "hot check";
@@ -264,8 +264,8 @@ TEST(SessionMonitorIngestion, APromptHistoryReadAgainFromItsStartCountsEachTurnO
     EXPECT_EQ(monitor->snapshot("gemini:c1")->firstPrompt, "one");
 
     // Appended to in place, it is read from its cursor.
-    h.home.append(".gemini/antigravity-cli/history.jsonl",
-                  historyLine("c1", "four", 1'749'999'300'000));
+    appendTo(h.home.path(".gemini/antigravity-cli/history.jsonl"),
+             historyLine("c1", "four", 1'749'999'300'000));
     h.events.deliver({path});
     monitor->sync();
     EXPECT_EQ(monitor->snapshot("gemini:c1")->turnCount, 4);
