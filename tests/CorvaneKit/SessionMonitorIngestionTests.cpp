@@ -89,29 +89,45 @@ TEST(SessionMonitorIngestion, AVanishedLogKeepsItsSessionAndIsReadWholeWhenItRet
     EXPECT_EQ(monitor->snapshot("claude:s")->turnCount, 2);
 }
 
-// Codex moves a finished rollout into archived_sessions: the session follows its file.
+// Codex moves a finished rollout into archived_sessions: the session follows its file and keeps
+// its read position.
 TEST(SessionMonitorIngestion, AMovedLogIsFollowedByItsSession) {
     MonitorHarness h;
-    const Date t = h.clock->now();
-    const std::string before = h.claudeLog("a", "s", ClaudeLines::user("s", "/p", t, "Go"));
+    const std::string id = "0199e1c2-7a31-7c40-9f1e-5b2d8c4a1e07";
+    const std::string name = "rollout-2025-06-15T14-00-00-" + id + ".jsonl";
+    const std::string at = ClaudeLines::time(h.clock->now());
+    const std::string meta = R"({"timestamp":")" + at +
+                             R"(","type":"session_meta","payload":{"id":")" + id +
+                             R"(","cwd":"/home/u/widget"}})"
+                             "\n";
+    const std::string prompt = R"({"timestamp":")" + at +
+                               R"(","type":"event_msg","payload":{"type":"user_message",)"
+                               R"("message":"Fix the flaky test"}})"
+                               "\n";
+    const std::string before = h.home.write(".codex/sessions/2025/06/15/" + name, meta + prompt);
     auto monitor = h.started();
-    const std::string after = h.home.makeFolder(".claude/projects/b") + "/s.jsonl";
+    const std::string key = "codex:" + id;
+    ASSERT_EQ(monitor->snapshot(key)->turnCount, 1);
+
+    const std::string after = h.archiveRoot() + "/" + name;
     std::filesystem::rename(before, after);
     h.events.deliver({before, after});
     monitor->sync();
-    auto s = monitor->snapshot("claude:s");
+    auto s = monitor->snapshot(key);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->sourcePath, after);
     EXPECT_EQ(s->turnCount, 1);
 
     // The hot check now watches the new path: a line written without an event is read.
-    appendTo(h.home.path(".claude/projects/b/s.jsonl"),
-             ClaudeLines::assistant(t.addingTimeInterval(1), "m", "Done.", "end_turn", 5, 5));
+    appendTo(after, R"({"timestamp":")" + at +
+                        R"(","type":"event_msg","payload":{"type":"task_complete",)"
+                        R"("last_agent_message":"Fixed."}})"
+                        "\n");
     h.clock->advance(4);
     monitor->tickNow();
-    s = monitor->snapshot("claude:s");
+    s = monitor->snapshot(key);
+    EXPECT_EQ(s->lastMessage, "Fixed.");
     EXPECT_EQ(s->status, SessionStatus::waiting);
-    EXPECT_EQ(s->usage.input, 5);
     EXPECT_EQ(s->turnCount, 1);
 }
 
