@@ -249,6 +249,8 @@ public:
     std::shared_ptr<FakeProcesses> processes = std::make_shared<FakeProcesses>();
     FakeEvents events;
     UpdateLog updates;
+    // Watch the folders through inotify instead of the fake events.
+    bool liveEvents = false;
 
     std::string claudeRoot() const { return home.path(".claude/projects"); }
     std::string codexRoot() const { return home.path(".codex/sessions"); }
@@ -278,7 +280,7 @@ public:
                                          std::optional<NotificationRules> rules = {}) {
         auto monitor = SessionMonitor::create(config ? *config : configuration(), bundledPricing(),
                                               rules ? *rules : defaultRules(), processes, clock,
-                                              events.factory());
+                                              liveEvents ? nullptr : events.factory());
         monitor->setOnUpdate(updates.handler());
         return monitor;
     }
