@@ -63,7 +63,8 @@ constexpr auto recordFields = std::make_tuple(
     Field{"recentToolIDs", &SessionRecord::recentToolIDs},
     Field{"lastKnownStatus", &SessionRecord::lastKnownStatus},
     Field{"finishedAt", &SessionRecord::finishedAt},
-    Field{"summaryPath", &SessionRecord::summaryPath});
+    Field{"summaryPath", &SessionRecord::summaryPath},
+    Field{"lastCumulativeUsage", &SessionRecord::lastCumulativeUsage});
 // clang-format on
 
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }

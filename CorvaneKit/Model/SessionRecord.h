@@ -67,6 +67,9 @@ struct SessionRecord {
     std::optional<SessionStatus> lastKnownStatus;
     std::optional<Date> finishedAt;
     std::optional<std::string> summaryPath;
+    // The cumulative total of the last usage event that carried one, so that an event repeating
+    // that total adds nothing again. Absent in records written before it existed.
+    std::optional<TokenUsage> lastCumulativeUsage;
 
     // A fresh record: nothing known yet beyond its identity and log file.
     SessionRecord(std::string id, AgentKind agent, std::string sessionId, std::string sourcePath);

@@ -124,6 +124,24 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
 
 std::string_view trimmingWhitespace(std::string_view text) { return trimming(text, isSpaceOrTab); }
 
+std::string collapsingWhitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool gap = false;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const auto scalar = decodeAt(text, offset);
+        if (isWhitespaceOrNewline(scalar.value)) {
+            gap = !out.empty();
+        } else {
+            if (gap) out += ' ';
+            gap = false;
+            out.append(text.substr(offset, scalar.length));
+        }
+        offset += scalar.length;
+    }
+    return out;
+}
+
 std::string lowercased(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -16,6 +16,8 @@ std::size_t graphemeCount(std::string_view text);
 std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
 // Without the space separators and tabs at both ends; line breaks stay.
 std::string_view trimmingWhitespace(std::string_view text);
+// The pieces between runs of white space and line breaks, joined with single spaces.
+std::string collapsingWhitespace(std::string_view text);
 
 std::string lowercased(std::string_view text);
 // The first character in title case, the rest in lower case.

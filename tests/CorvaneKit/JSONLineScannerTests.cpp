@@ -226,3 +226,204 @@ TEST_F(Accessors, StringDictionaryAndArrayAcceptOnlyTheirType) {
     EXPECT_FALSE(jsonArray("s", o).has_value());
     EXPECT_FALSE(jsonArray("missing", o).has_value());
 }
+
+// ---- The block walk against a byte-by-byte transcription of the rules, on generated lines.
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string_view>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace baselineWalk {
+#define CORVANE_SCAN_AVX2 0
+#include "CorvaneKit/Logs/JSONLineScannerWalk.inl"
+#undef CORVANE_SCAN_AVX2
+}  // namespace baselineWalk
+
+namespace {
+
+// The value of the first top-level member named `key` with its quotes, found one byte at a time.
+std::optional<std::string_view> referenceScan(std::string_view key, std::string_view line) {
+    constexpr auto npos = std::string_view::npos;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const std::size_t n = line.size();
+    const auto stringEnd = [&](std::size_t open, bool& escaped) {
+        escaped = false;
+        for (std::size_t j = open + 1; j < n; ++j) {
+            if (line[j] == '\\') {
+                escaped = true;
+                ++j;
+            } else if (line[j] == '"') {
+                return j;
+            }
+        }
+        return npos;
+    };
+    std::size_t i = 0;
+    while (i < n && space(line[i])) ++i;
+    if (i == n || line[i] != '{' || i + 1 == n) return std::nullopt;
+    ++i;
+    std::size_t depth = 1;
+    bool expectingKey = true;
+    while (i < n) {
+        const char c = line[i];
+        if (c == '"') {
+            bool escaped = false;
+            const std::size_t close = stringEnd(i, escaped);
+            if (close == npos) return std::nullopt;
+            if (depth != 1 || !expectingKey) {
+                i = close + 1;
+                continue;
+            }
+            const bool match = !escaped && line.substr(i + 1, close - i - 1) == key;
+            const std::size_t colon = line.find(':', close + 1);
+            if (colon == npos) return std::nullopt;
+            std::size_t v = colon + 1;
+            while (v < n && space(line[v])) ++v;
+            if (v == n) return std::nullopt;
+            if (match) {
+                if (line[v] != '"') return std::nullopt;
+                const std::size_t valueEnd = stringEnd(v, escaped);
+                if (valueEnd == npos) return std::nullopt;
+                return line.substr(v, valueEnd - v + 1);
+            }
+            expectingKey = false;
+            i = v;
+            continue;
+        }
+        if (c == ',') {
+            if (depth == 1) expectingKey = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 1) return std::nullopt;
+            --depth;
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
+class LineGenerator {
+public:
+    explicit LineGenerator(std::uint32_t seed) : random_(seed) {}
+
+    // Arbitrary bytes of the kinds the walk reacts to, after an opening brace.
+    std::string noise() {
+        static constexpr std::string_view alphabet = "{}[]\"\"\"\\\\,,:: \tab";
+        std::string line = "{";
+        for (std::size_t n = pick(300); n > 0; --n) {
+            line += pick(6) == 0 ? std::string("\"ab\":")
+                                 : std::string(1, alphabet[pick(alphabet.size())]);
+        }
+        return line;
+    }
+
+    // A valid object, sometimes cut short.
+    std::string json() {
+        std::string line;
+        object(line, 0);
+        if (pick(4) == 0) line.resize(pick(line.size() + 1));
+        return line;
+    }
+
+private:
+    std::size_t pick(std::size_t n) { return n == 0 ? 0 : random_() % n; }
+
+    void space(std::string& out) {
+        static constexpr std::string_view spaces[] = {"", "", "", " ", "\t", "\r\n ", "  "};
+        out += spaces[pick(std::size(spaces))];
+    }
+
+    void string(std::string& out) {
+        static constexpr std::string_view pieces[] = {"a", "b", "ab",  "\\\"",    "\\\\",
+                                                      "{", "}", "[",   "]",       ",",
+                                                      ":", " ", "\\n", "\\u0041", "\"ab\":"};
+        out += '"';
+        const std::size_t length = pick(5) == 0 ? pick(200) : pick(8);
+        for (std::size_t n = 0; n < length; ++n) {
+            const std::string_view piece = pieces[pick(std::size(pieces))];
+            out += piece == "\"ab\":" ? "\\\"ab\\\":" : piece;
+        }
+        out += '"';
+    }
+
+    void value(std::string& out, int depth) {
+        switch (depth > 4 ? pick(3) : pick(6)) {
+            case 0:
+                string(out);
+                break;
+            case 1:
+                out += std::to_string(pick(100000));
+                break;
+            case 2:
+                out += pick(2) ? "true" : "null";
+                break;
+            case 3:
+            case 4:
+                object(out, depth + 1);
+                break;
+            default: {
+                out += '[';
+                for (std::size_t n = pick(4); n > 0; --n) {
+                    space(out);
+                    value(out, depth + 1);
+                    if (n > 1) out += ',';
+                }
+                out += ']';
+            }
+        }
+    }
+
+    void object(std::string& out, int depth) {
+        static constexpr std::string_view keys[] = {"\"ab\"", "\"a\"", "\"abc\"", "\"x\"",
+                                                    "\"a\\u0062\""};
+        out += '{';
+        for (std::size_t n = pick(6); n > 0; --n) {
+            space(out);
+            out += keys[pick(std::size(keys))];
+            space(out);
+            out += ':';
+            space(out);
+            value(out, depth);
+            space(out);
+            if (n > 1) out += ',';
+        }
+        out += '}';
+    }
+
+    std::mt19937 random_;
+};
+
+// What topLevelString should answer for the raw value the reference found.
+std::optional<std::string> decoded(std::optional<std::string_view> quoted) {
+    if (!quoted) return std::nullopt;
+    const std::string_view body = quoted->substr(1, quoted->size() - 2);
+    if (body.find('\\') == std::string_view::npos) return std::string(body);
+    simdjson::dom::parser parser;
+    std::string_view text;
+    if (parser.parse(quoted->data(), quoted->size(), true).get_string().get(text))
+        return std::nullopt;
+    return std::string(text);
+}
+
+}  // namespace
+
+TEST(JSONLineScanner, AgreesWithTheByteWalkOnGeneratedLines) {
+    LineGenerator generate(7);
+    for (int i = 0; i < 40000; ++i) {
+        const std::string line = i % 2 ? generate.json() : generate.noise();
+        for (const std::string_view key : {"ab", "a\\u0062"}) {
+            const auto expected = referenceScan(key, line);
+            ASSERT_EQ(JSONLineScanner::topLevelString(key, line), decoded(expected)) << line;
+            if (line.size() > 1) {
+                const char* end = line.data() + line.size();
+                ASSERT_EQ(baselineWalk::findTopLevelString(key, line.data() + 1, end), expected)
+                    << line;
+            }
+        }
+    }
+}

@@ -215,6 +215,7 @@ TEST(SessionRecord, ResetKeepsIdentityAndTheMonitorsFacts) {
     r.recordToolUse("Bash", "t");
     r.recordFileChange("f", FileChange::Kind::edited);
     r.pendingTools.push_back({"t", "Bash", std::nullopt});
+    r.lastCumulativeUsage = inputOnly(7);
 
     r.resetKeepingIdentity();
 
@@ -271,6 +272,7 @@ SessionRecord fullyPopulated() {
     r.lastKnownStatus = SessionStatus::waiting;
     r.finishedAt = Date(1'700'000'200);
     r.summaryPath = "/s.md";
+    r.lastCumulativeUsage = TokenUsage(10, 20, 0, 0, 30, 4, 0);
     return r;
 }
 
@@ -312,6 +314,7 @@ const char* const optionalKeys[] = {
     "lastKnownStatus",
     "finishedAt",
     "summaryPath",
+    "lastCumulativeUsage",
 };
 
 }  // namespace
@@ -320,7 +323,7 @@ TEST(SessionRecordCodec, FullyPopulatedRecordRoundTrips) {
     const auto original = fullyPopulated();
     const auto encoded = original.encode();
     const auto& keys = *encoded.asDictionary();
-    EXPECT_EQ(keys.size(), 34u);
+    EXPECT_EQ(keys.size(), 35u);
     for (const char* key : requiredKeys) EXPECT_TRUE(keys.count(key)) << key;
     for (const char* key : optionalKeys) EXPECT_TRUE(keys.count(key)) << key;
     EXPECT_EQ(keys.at("agent"), PropertyValue("claude"));
@@ -335,6 +338,15 @@ TEST(SessionRecordCodec, FullyPopulatedRecordRoundTrips) {
     EXPECT_EQ(decoded.recentMessages, original.recentMessages);
     EXPECT_EQ(decoded.toolCounts, original.toolCounts);
     EXPECT_EQ(decoded.hasCompletionSignals, false);
+    EXPECT_EQ(decoded.lastCumulativeUsage, original.lastCumulativeUsage);
+}
+
+TEST(SessionRecordCodec, RecordWrittenBeforeTheCumulativeTotalExistedDecodes) {
+    auto encoded = *fullyPopulated().encode().asDictionary();
+    encoded.erase("lastCumulativeUsage");
+    const auto decoded = SessionRecord::decode(encoded);
+    EXPECT_FALSE(decoded.lastCumulativeUsage.has_value());
+    EXPECT_EQ(decoded.turnCount, 4);
 }
 
 TEST(SessionRecordCodec, FreshRecordOmitsAbsentKeysAndReadsThemBackAbsent) {
@@ -370,6 +382,7 @@ TEST(SessionRecordCodec, WrongTypesFail) {
         {"pendingTools", PropertyValue::Array{PropertyValue::Dictionary{{"id", "t"}}}},
         {"toolCounts", PropertyValue::Dictionary{{"Bash", "many"}}},
         {"ledger", "empty"},
+        {"lastCumulativeUsage", PropertyValue::Dictionary{{"input", std::int64_t{1}}}},
     };
     for (const auto& [key, value] : damages) {
         auto damaged = encoded;

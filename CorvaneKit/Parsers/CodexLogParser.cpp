@@ -1,0 +1,401 @@
+#include "CorvaneKit/Parsers/CodexLogParser.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "CorvaneKit/Logs/JSONAccessors.h"
+#include "CorvaneKit/Logs/JSONLineScanner.h"
+#include "CorvaneKit/Logs/LogTime.h"
+#include "CorvaneKit/Parsers/PromptText.h"
+#include "CorvaneKit/Status/StatusEngine.h"
+#include "CorvaneKit/Support/Counters.h"
+#include "CorvaneKit/Support/RandomUUID.h"
+#include "CorvaneKit/Support/TextTruncation.h"
+#include "CorvaneKit/Support/UnicodeText.h"
+
+namespace corvane {
+
+namespace {
+
+using simdjson::dom::object;
+
+enum class LineKind { sessionMeta, turnContext, event, tokenUsageRecord, responseItem };
+
+constexpr std::array<std::pair<std::string_view, LineKind>, 10> lineKinds{{
+    {"session_meta", LineKind::sessionMeta},
+    {"turn_context", LineKind::turnContext},
+    {"event_msg", LineKind::event},
+    {"response_item", LineKind::responseItem},
+    {"token_usage_record", LineKind::tokenUsageRecord},
+    {"message", LineKind::responseItem},
+    {"function_call", LineKind::responseItem},
+    {"function_call_output", LineKind::responseItem},
+    {"custom_tool_call", LineKind::responseItem},
+    {"custom_tool_call_output", LineKind::responseItem},
+}};
+
+std::optional<LineKind> lineKind(std::string_view type) {
+    for (const auto& [name, kind] : lineKinds) {
+        if (name == type) return kind;
+    }
+    return std::nullopt;
+}
+
+constexpr std::string_view errorText = "Codex reported an error.";
+constexpr std::string_view streamErrorText = "Connection problem, retrying";
+
+constexpr int errorLimit = 300;
+constexpr int promptLimit = 600;
+constexpr int assistantTextLimit = 1200;
+constexpr int nicknameLimit = 80;
+
+std::optional<std::string_view> nonEmpty(std::optional<std::string_view> text) {
+    if (text && !text->empty()) return text;
+    return std::nullopt;
+}
+
+// An error message of nothing but white space says nothing; the default text stands in for it.
+std::optional<std::string_view> nonBlank(std::optional<std::string_view> text) {
+    if (text && !trimmingWhitespaceAndNewlines(*text).empty()) return text;
+    return std::nullopt;
+}
+
+void setPhase(SessionRecord& record, ActivityPhase phase, std::optional<Date> timestamp) {
+    record.phase = phase;
+    if (timestamp) record.phaseSince = timestamp;
+}
+
+void setAssistantText(SessionRecord& record, std::string_view text) {
+    if (!text.empty()) record.lastAssistantText = truncated(text, assistantTextLimit);
+}
+
+// The "text" members of the array's object elements joined with line feeds; absent when none.
+std::optional<std::string> joinedTexts(simdjson::dom::array elements) {
+    std::optional<std::string> joined;
+    for (const auto element : elements) {
+        object part;
+        if (element.get(part)) continue;
+        const auto text = jsonString("text", part);
+        if (!text) continue;
+        if (joined) {
+            *joined += '\n';
+            *joined += *text;
+        } else {
+            joined.emplace(*text);
+        }
+    }
+    return joined;
+}
+
+// An item's own "text" (even when empty), else the texts of its "content" parts.
+std::optional<std::string> contentText(object item) {
+    if (const auto text = jsonString("text", item)) return std::string(*text);
+    if (const auto content = jsonArray("content", item)) return joinedTexts(*content);
+    return std::nullopt;
+}
+
+// Shortest decimal form that reads back as the same value, always with a fraction: 2.5, 0.0.
+std::string decimalSeconds(double seconds) {
+    char buffer[400];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    if (error != std::errc()) return "0.0";
+    std::string text(buffer, end);
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
+// Whether a cumulative total moved past the previous one in any counter.
+bool advanced(const TokenUsage& total, const TokenUsage& previous) {
+    return total.input > previous.input || total.output > previous.output ||
+           total.cacheWrite5m > previous.cacheWrite5m ||
+           total.cacheWrite1h > previous.cacheWrite1h || total.cacheRead > previous.cacheRead ||
+           total.reasoning > previous.reasoning || total.webSearches > previous.webSearches;
+}
+
+const Clock* systemClockIfNull(const Clock* clock) {
+    static const SystemClock systemClock;
+    return clock ? clock : &systemClock;
+}
+
+}  // namespace
+
+CodexLogParser::CodexLogParser(PricingTable pricing, const Clock* clock)
+    : pricing(std::move(pricing)), clock_(systemClockIfNull(clock)) {}
+
+const CodexLogParser::TypeNames& CodexLogParser::knownTypes() {
+    static const TypeNames names = [] {
+        TypeNames set;
+        for (const auto& entry : lineKinds) set.emplace(entry.first);
+        return set;
+    }();
+    return names;
+}
+
+bool CodexLogParser::consume(std::string_view line, SessionRecord& record) {
+    const auto type = JSONLineScanner::topLevelString("type", line);
+    if (!type) return false;
+    const auto kind = lineKind(*type);
+    if (!kind) return false;
+    const auto parsed = JSONLineScanner::object(
+        parser_, simdjson::padded_string_view(line.data(), line.size(),
+                                              line.size() + simdjson::SIMDJSON_PADDING));
+    if (!parsed) return false;
+
+    const auto timestamp = LogTime::parseAny((*parsed)["timestamp"]);
+    record.noteTimestamp(timestamp, false);
+    const object payload = jsonDictionary("payload", *parsed).value_or(*parsed);
+    switch (*kind) {
+        case LineKind::sessionMeta:
+            applySessionMeta(payload, record);
+            break;
+        case LineKind::turnContext:
+            applyTurnContext(payload, record);
+            break;
+        case LineKind::event:
+            applyEvent(payload, timestamp, record);
+            break;
+        case LineKind::tokenUsageRecord:
+            applyTokenUsageRecord(payload, timestamp, record);
+            break;
+        case LineKind::responseItem:
+            applyResponseItem(payload, timestamp, record);
+            break;
+    }
+    return true;
+}
+
+TokenUsage CodexLogParser::tokenUsage(object usage) {
+    const auto count = [&](std::string_view key) {
+        return std::max<std::int64_t>(jsonInt(key, usage), 0);
+    };
+    const std::int64_t cached = count("cached_input_tokens");
+    const std::int64_t written = count("cache_write_input_tokens");
+    const std::int64_t input =
+        counterDifference(counterDifference(count("input_tokens"), cached), written);
+    return TokenUsage(input, count("output_tokens"), written, 0, cached,
+                      count("reasoning_output_tokens"), 0);
+}
+
+void CodexLogParser::applySessionMeta(object meta, SessionRecord& record) {
+    if (const auto started = LogTime::parseAny(meta["timestamp"])) {
+        if (!record.startedAt || *started < *record.startedAt) record.startedAt = started;
+    }
+    // The first session metadata names the session's folder; later ones do not move it.
+    if (const auto cwd = nonEmpty(jsonString("cwd", meta))) {
+        if (!record.launchCwd) record.launchCwd.emplace(*cwd);
+        if (!record.cwd) record.cwd.emplace(*cwd);
+    }
+    if (const auto git = jsonDictionary("git", meta)) {
+        if (const auto branch = nonEmpty(jsonString("branch", *git))) {
+            record.gitBranch.emplace(*branch);
+        }
+    }
+    if (const auto parent = nonEmpty(jsonString("parent_thread_id", meta))) {
+        record.isSubagent = true;
+        record.parentSessionId.emplace(*parent);
+    } else if (const auto source = jsonDictionary("source", meta);
+               source && !source->at_key("subagent").error()) {
+        record.isSubagent = true;
+    }
+    if (const auto nickname = nonEmpty(jsonString("agent_nickname", meta));
+        nickname && !record.customTitle) {
+        record.customTitle = truncated(*nickname, nicknameLimit);
+    }
+}
+
+void CodexLogParser::applyTurnContext(object context, SessionRecord& record) {
+    if (const auto model = nonEmpty(jsonString("model", context))) {
+        record.currentModel.emplace(*model);
+    }
+    if (const auto cwd = nonEmpty(jsonString("cwd", context))) {
+        if (!record.launchCwd) record.launchCwd.emplace(*cwd);
+        record.cwd.emplace(*cwd);
+    }
+}
+
+void CodexLogParser::applyEvent(object event, std::optional<Date> timestamp,
+                                SessionRecord& record) const {
+    const auto type = jsonString("type", event);
+    if (!type) return;
+    if (*type == "task_started") {
+        record.pendingTools.clear();
+        record.lastErrorText.reset();
+        if (timestamp) record.turnStartedAt = timestamp;
+        setPhase(record, ActivityPhase::awaitingModel, timestamp);
+    } else if (*type == "task_complete") {
+        record.pendingTools.clear();
+        if (const auto message = jsonString("last_agent_message", event)) {
+            setAssistantText(record, *message);
+        }
+        setPhase(record, ActivityPhase::turnEnded, timestamp);
+    } else if (*type == "turn_aborted") {
+        record.pendingTools.clear();
+        setPhase(record, ActivityPhase::interrupted, timestamp);
+    } else if (*type == "token_count") {
+        applyTokenCount(event, timestamp, record);
+    } else if (*type == "item_completed") {
+        if (const auto item = jsonDictionary("item", event)) applyCompletedItem(*item, record);
+    } else if (*type == "user_message") {
+        if (const auto message = jsonString("message", event)) applyUserPrompt(*message, record);
+    } else if (*type == "agent_message") {
+        if (const auto message = jsonString("message", event)) setAssistantText(record, *message);
+    } else if (*type == "error") {
+        record.lastErrorText =
+            truncated(nonBlank(jsonString("message", event)).value_or(errorText), errorLimit);
+        record.pendingTools.clear();
+        setPhase(record, ActivityPhase::apiError, timestamp);
+    } else if (*type == "stream_error") {
+        record.lastErrorText =
+            truncated(nonBlank(jsonString("message", event)).value_or(streamErrorText), errorLimit);
+    } else if (*type == "exec_approval_request" || *type == "apply_patch_approval_request" ||
+               *type == "request_user_input" || *type == "elicitation_request") {
+        setPhase(record, ActivityPhase::askingUser, timestamp);
+    } else if (*type == "exec_command_begin") {
+        setPhase(record, ActivityPhase::toolRunning, timestamp);
+    } else if (*type == "exec_command_end" || *type == "patch_apply_end") {
+        setPhase(record, ActivityPhase::awaitingModel, timestamp);
+    }
+}
+
+void CodexLogParser::applyTokenCount(object event, std::optional<Date> timestamp,
+                                     SessionRecord& record) const {
+    const auto info = jsonDictionary("info", event);
+    if (!info) return;
+    const auto last = jsonDictionary("last_token_usage", *info);
+    if (!last) return;
+    // The same event is often logged more than once; its running total tells a repeat from new
+    // usage. The total seen last is kept even when it went back, so a restarted count resumes.
+    if (const auto total = jsonDictionary("total_token_usage", *info)) {
+        const TokenUsage cumulative = tokenUsage(*total);
+        const bool isNew =
+            !record.lastCumulativeUsage || advanced(cumulative, *record.lastCumulativeUsage);
+        record.lastCumulativeUsage = cumulative;
+        if (!isNew) return;
+    }
+    const TokenUsage usage = tokenUsage(*last);
+    if (usage.isZero()) return;
+    const std::string model = record.currentModel.value_or(std::string(defaultModel));
+    record.fallbackLedger.add(usage, model, usageDay(timestamp, record), usageTier(model, usage));
+}
+
+void CodexLogParser::applyTokenUsageRecord(object usageRecord, std::optional<Date> timestamp,
+                                           SessionRecord& record) const {
+    const auto usageObject = jsonDictionary("usage", usageRecord);
+    if (!usageObject) return;
+    const TokenUsage usage = tokenUsage(*usageObject);
+    const auto named = nonEmpty(jsonString("model", usageRecord));
+    const std::string model =
+        named ? std::string(*named) : record.currentModel.value_or(std::string(defaultModel));
+    std::string messageID;
+    if (const auto response = nonEmpty(jsonString("response_id", usageRecord))) {
+        messageID = *response;
+    } else {
+        messageID = nonEmpty(jsonString("turn_id", usageRecord)).value_or("turn");
+        messageID += '-';
+        messageID += decimalSeconds(timestamp ? timestamp->secondsSince1970 : 0.0);
+    }
+    record.recordUsage(messageID, usage, model, usageDay(timestamp, record),
+                       usageTier(model, usage), false);
+}
+
+void CodexLogParser::applyUserPrompt(std::string_view text, SessionRecord& record) {
+    const std::string prompt = PromptText::clean(text);
+    if (prompt.empty()) return;
+    record.turnCount = counterSum(record.turnCount, 1);
+    std::string shortened = truncated(prompt, promptLimit);
+    if (!record.firstPrompt) record.firstPrompt = shortened;
+    record.lastPrompt = std::move(shortened);
+}
+
+void CodexLogParser::applyCompletedItem(object item, SessionRecord& record) {
+    const auto type = jsonString("type", item);
+    if (!type) return;
+    if (*type == "UserMessage") {
+        if (const auto text = contentText(item)) applyUserPrompt(*text, record);
+    } else if (*type == "AgentMessage") {
+        if (const auto text = contentText(item)) setAssistantText(record, *text);
+    } else if (*type == "FileChange") {
+        const auto changes = jsonDictionary("changes", item);
+        if (!changes) return;
+        std::vector<std::pair<std::string_view, FileChange::Kind>> files;
+        for (const auto [path, value] : *changes) {
+            std::optional<std::string_view> change;
+            if (object details; !value.get(details)) change = jsonString("type", details);
+            const auto kind = change == "add"      ? FileChange::Kind::created
+                              : change == "delete" ? FileChange::Kind::deleted
+                                                   : FileChange::Kind::edited;
+            files.emplace_back(path, kind);
+        }
+        std::stable_sort(files.begin(), files.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [path, kind] : files) record.recordFileChange(path, kind);
+    }
+}
+
+void CodexLogParser::applyResponseItem(object item, std::optional<Date> timestamp,
+                                       SessionRecord& record) {
+    const auto type = jsonString("type", item);
+    if (!type) return;
+    if (*type == "function_call" || *type == "custom_tool_call" || *type == "local_shell_call") {
+        applyToolCall(item, *type, timestamp, record);
+    } else if (*type == "function_call_output" || *type == "custom_tool_call_output" ||
+               *type == "local_shell_call_output") {
+        if (const auto callID = jsonString("call_id", item)) {
+            std::erase_if(record.pendingTools,
+                          [&](const PendingTool& tool) { return tool.id == *callID; });
+        }
+        if (record.pendingTools.empty()) {
+            setPhase(record, ActivityPhase::awaitingModel, timestamp);
+        }
+    } else if (*type == "message") {
+        if (jsonString("role", item) != "assistant") return;
+        if (const auto content = jsonArray("content", item)) {
+            if (const auto text = joinedTexts(*content)) setAssistantText(record, *text);
+        }
+    }
+}
+
+void CodexLogParser::applyToolCall(object call, std::string_view type,
+                                   std::optional<Date> timestamp, SessionRecord& record) {
+    const std::string_view fallbackName = type == "local_shell_call" ? "shell" : "tool";
+    const std::string_view name = jsonString("name", call).value_or(fallbackName);
+    auto id = nonEmpty(jsonString("call_id", call));
+    if (!id) id = nonEmpty(jsonString("id", call));
+    // A call logged again, even after its result came back, was counted and answered already:
+    // pending it again would leave a finished tool waiting for approval.
+    if (!record.recordToolUse(name, id)) return;
+
+    if (name == "apply_patch") {
+        auto patch = jsonString("input", call);
+        if (!patch) patch = jsonString("arguments", call);
+        for (const auto& change : parsePatch(patch.value_or(""))) {
+            record.recordFileChange(change.path, change.kind);
+        }
+    }
+    const std::string_view pendingID = id.value_or("");
+    if (std::none_of(record.pendingTools.begin(), record.pendingTools.end(),
+                     [&](const PendingTool& tool) { return tool.id == pendingID; })) {
+        record.pendingTools.push_back(
+            {id ? std::string(*id) : randomUUIDString(), std::string(name), timestamp});
+    }
+    const bool asks =
+        StatusEngine::askingTools().contains(name) || name.starts_with("request_user_input");
+    setPhase(record, asks ? ActivityPhase::askingUser : ActivityPhase::toolRunning, timestamp);
+}
+
+std::string CodexLogParser::usageDay(std::optional<Date> timestamp,
+                                     const SessionRecord& record) const {
+    if (timestamp) return LogTime::dayKey(*timestamp);
+    if (record.lastActivityAt) return LogTime::dayKey(*record.lastActivityAt);
+    return LogTime::dayKey(clock_->now());
+}
+
+PriceTier CodexLogParser::usageTier(std::string_view model, const TokenUsage& usage) const {
+    // Codex reports no fast mode.
+    return pricing.tier(model, usage.promptTokens(), false);
+}
+
+}  // namespace corvane
