@@ -72,7 +72,7 @@ protected:
 
     // The monitor saves its index once its first indexing is done.
     ::testing::AssertionResult indexed(const QProcess& process) const {
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] { return QFile::exists(indexFile()) || process.state() == QProcess::NotRunning; },
             startDeadlineMs);
         if (process.state() == QProcess::NotRunning) {
