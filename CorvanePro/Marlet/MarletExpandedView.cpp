@@ -39,7 +39,7 @@ const TextStyle footerStyle{10.5, QFont::Normal};
 
 QString scrollBarStyle() {
     return QStringLiteral(
-        "QScrollArea { background: transparent; border: none; }"
+        "QScrollArea, #marletList { background: transparent; border: none; }"
         "QScrollBar:vertical { background: transparent; width: 7px; margin: 6px 2px 6px 0; }"
         "QScrollBar::handle:vertical { background: rgba(255,255,255,70); border-radius: 2px;"
         " min-height: 28px; }"
@@ -87,7 +87,7 @@ MarletExpandedView::MarletExpandedView(AppModel& model, MarletState& state, Call
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setStyleSheet(scrollBarStyle());
     list_->viewport()->setAutoFillBackground(false);
-    listContent_->setAutoFillBackground(false);
+    listContent_->setObjectName(QStringLiteral("marletList"));
     list_->setWidget(listContent_);
     list_->setWidgetResizable(false);
     updateMuteButton();
