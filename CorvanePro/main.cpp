@@ -1,3 +1,17 @@
-#include "CorvanePro/Shell/Program.h"
+#include <filesystem>
+#include <memory>
+#include <optional>
 
-int main(int argc, char** argv) { return corvane::runProgram(argc, argv, {}); }
+#include "CorvanePro/Shell/Program.h"
+#include "CorvanePro/TestMode/TestModeRunner.h"
+
+int main(int argc, char** argv) {
+    corvane::LaunchSeams seams;
+    seams.makeTestModeRunner = [](const std::optional<QUrl>& reportURL)
+        -> std::unique_ptr<corvane::TestModeRunnerInterface> {
+        std::optional<std::filesystem::path> report;
+        if (reportURL) report = reportURL->toLocalFile().toStdString();
+        return std::make_unique<corvane::TestModeRunner>(std::move(report));
+    };
+    return corvane::runProgram(argc, argv, std::move(seams));
+}

@@ -40,6 +40,15 @@ int runProgram(int argc, char** argv, LaunchSeams seams) {
 
     AppDelegate::Environment world = AppDelegate::Environment::standard();
     world.seams = std::move(seams);
+    // The self-test keeps even its window frame out of the user's settings: in its own suite.
+    if (options.mode == LaunchOptions::Mode::testMode) {
+        world.makeFrameStore = [] {
+            return std::make_unique<QSettings>(AppSettings::settingsFolder() + u'/' +
+                                                   AppSettings::testModeSuite +
+                                                   QStringLiteral(".ini"),
+                                               QSettings::IniFormat);
+        };
+    }
 
     // Only the normal mode runs the monitor over the user's own index.
     std::unique_ptr<SingleInstance> instance;

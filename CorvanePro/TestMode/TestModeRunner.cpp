@@ -12,6 +12,7 @@
 
 #include "CorvaneKit/Model/SessionStatus.h"
 #include "CorvaneKit/Support/RandomUUID.h"
+#include "CorvanePro/TestMode/TestModeView.h"
 
 namespace corvane {
 
@@ -44,6 +45,21 @@ private:
     std::shared_ptr<TestModeRunner::ProcessSwitch> switch_;
     GoldenPathScript script_;
     Date startedAt_;
+};
+
+class AppModelUnderTest final : public TestModeModel {
+public:
+    explicit AppModelUnderTest(AppModel& model) : model_(model) {}
+
+    bool indexingComplete() const override { return model_.progress().isComplete; }
+    std::optional<SessionSnapshot> session(const std::string& id) const override {
+        return model_.session(id);
+    }
+    bool started() const override { return model_.started(); }
+    void stopMonitor() override { model_.monitor().stop(); }
+
+private:
+    AppModel& model_;
 };
 
 std::string upperCased(std::string text) {
@@ -122,6 +138,23 @@ TestModeRunner::TestModeRunner(std::optional<std::filesystem::path> reportURL,
 
 TestModeRunner::~TestModeRunner() { pending_.cancel(); }
 
+std::unique_ptr<AppSettings> TestModeRunner::makeSettings() { return AppSettings::forTestMode(); }
+
+AppModel::Configuration TestModeRunner::configuration() const {
+    AppModel::Configuration configuration;
+    configuration.paths = AppPaths{folder_ / "support"};
+    configuration.roots = std::vector<WatchedRoot>{
+        WatchedRoot{script_.projectsRoot.string(), AgentKind::claude, true, false}};
+    configuration.statusPolicy = StatusPolicy{30, 1200, 1800, exitGrace, 120};
+    configuration.processProvider = simulatedProcesses();
+    configuration.adjustRules = adjustRules;
+    configuration.summaryFolder = folder_ / "Summaries";
+    configuration.tickInterval = tickInterval;
+    return configuration;
+}
+
+QWidget* TestModeRunner::makeView() { return new TestModeView(*this); }
+
 std::shared_ptr<ProcessProvider> TestModeRunner::simulatedProcesses() const {
     return std::make_shared<SimulatedProcesses>(
         processSwitch_, script_, processStartedAt_.addingTimeInterval(-processHeadStart));
@@ -134,6 +167,11 @@ NotificationRules TestModeRunner::adjustRules(const NotificationRules& rules) {
     adjusted.waitingThreshold = waitingThreshold;
     adjusted.mutedUntil.reset();
     return adjusted;
+}
+
+void TestModeRunner::run(AppModel& model, bool exitWhenDone) {
+    appModel_ = std::make_unique<AppModelUnderTest>(model);
+    run(*appModel_, exitWhenDone);
 }
 
 void TestModeRunner::run(TestModeModel& model, bool exitWhenDone) {

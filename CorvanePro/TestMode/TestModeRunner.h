@@ -3,7 +3,8 @@
 // session (its log written by GoldenPathScript, its process a switch), checks step by step that
 // the session is found, changes status, raises exactly the two expected notifications and gets a
 // summary, then writes and prints its report and, when asked, ends the process with the outcome.
-// Everything it touches lies in its own temporary folder. Main thread only, but for the switch.
+// Everything it touches lies in its own temporary folder or its own settings suite. Main thread
+// only, but for the switch.
 
 #include <QObject>
 #include <QString>
@@ -21,13 +22,16 @@
 #include "CorvaneKit/Notifications/NotificationRules.h"
 #include "CorvaneKit/Notifications/RecordingNotificationSink.h"
 #include "CorvaneKit/Support/Clock.h"
+#include "CorvanePro/Model/AppModel.h"
+#include "CorvanePro/Settings/AppSettings.h"
+#include "CorvanePro/Shell/LaunchSeams.h"
 #include "CorvanePro/Support/Scheduler.h"
 #include "CorvanePro/TestMode/TestModeModel.h"
 #include "CorvanePro/TestMode/TestModeReport.h"
 
 namespace corvane {
 
-class TestModeRunner : public QObject {
+class TestModeRunner : public QObject, public TestModeRunnerInterface {
     Q_OBJECT
     Q_PROPERTY(Steps steps READ steps NOTIFY stepsChanged)
     Q_PROPERTY(QString current READ current NOTIFY currentChanged)
@@ -68,6 +72,8 @@ public:
     // Seconds before the runner's creation at which the simulated agent started.
     static constexpr double processHeadStart = 5;
     static constexpr double waitingThreshold = 3;
+    static constexpr double tickInterval = 0.25;
+    static constexpr double exitGrace = 1;
     static const char* const note;
 
     // Creates the run's temporary folder and its projects folder (errors ignored). The report
@@ -78,7 +84,6 @@ public:
 
     const std::filesystem::path& folder() const { return folder_; }
     const GoldenPathScript& script() const { return script_; }
-    const std::shared_ptr<RecordingNotificationSink>& recorder() const { return recorder_; }
     const std::shared_ptr<ProcessSwitch>& processSwitch() const { return processSwitch_; }
     Date processStartedAt() const { return processStartedAt_; }
     const std::filesystem::path& reportURL() const { return reportURL_; }
@@ -90,6 +95,18 @@ public:
     // None while the run goes on; then whether every step passed.
     std::optional<bool> result() const { return result_; }
 
+    // The self-test's settings over the ".testmode" suite, emptied first: onboarding completed,
+    // panel shown, summaries on, hot key off. Throws AppSettings::SuiteError when the suite
+    // cannot be written; the user's own settings are never used instead.
+    std::unique_ptr<AppSettings> makeSettings() override;
+    // Its own support and summary folders, the projects folder as the one watched root, an exit
+    // grace of 1 s, the simulated process list, the rules adjuster and a tick of 0.25 s.
+    AppModel::Configuration configuration() const override;
+    // Receives every notification intent of the run instead of the desktop.
+    std::shared_ptr<NotificationSink> recorder() const override { return recorder_; }
+    // A TestModeView over this runner.
+    QWidget* makeView() override;
+
     // The process list the monitor sees: the simulated agent while the switch is on, else
     // nothing. Holds the switch and a copy of the script, not the runner.
     std::shared_ptr<ProcessProvider> simulatedProcesses() const;
@@ -100,6 +117,7 @@ public:
     // applying the monitor's updates; returns at once. Call once. With exitWhenDone the monitor
     // is stopped after the report and the process ends: status 0 when every step passed, else 1.
     void run(TestModeModel& model, bool exitWhenDone);
+    void run(AppModel& model, bool exitWhenDone) override;
 
     // Writes the report to reportURL() (folders created, errors ignored) and to standard
     // output, followed by "\nREPORT: <path>\n". A report that cannot be encoded goes nowhere.
@@ -144,6 +162,8 @@ private:
     QString current_;
     std::optional<bool> result_;
 
+    // The application model seen through TestModeModel, when the run drives one.
+    std::unique_ptr<TestModeModel> appModel_;
     TestModeModel* model_ = nullptr;
     bool exitWhenDone_ = false;
     std::vector<Check> checks_;

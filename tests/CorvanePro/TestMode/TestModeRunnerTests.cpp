@@ -334,3 +334,46 @@ TEST_F(TestModeRunnerTest, AReportThatCannotBeEncodedGoesNowhere) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(std::filesystem::exists(runner->reportURL()));
 }
+
+TEST_F(TestModeRunnerTest, ConfigurationKeepsEverythingInTheTemporaryFolder) {
+    auto runner = makeRunner();
+    const AppModel::Configuration configuration = runner->configuration();
+    EXPECT_EQ(configuration.paths.supportFolder, runner->folder() / "support");
+    EXPECT_EQ(configuration.roots,
+              (std::vector<WatchedRoot>{WatchedRoot{(runner->folder() / "projects").string(),
+                                                    AgentKind::claude, true, false}}));
+    EXPECT_EQ(configuration.statusPolicy, (StatusPolicy{30, 1200, 1800, 1, 120}));
+    EXPECT_EQ(configuration.summaryFolder, runner->folder() / "Summaries");
+    EXPECT_EQ(configuration.tickInterval, 0.25);
+    ASSERT_TRUE(configuration.adjustRules);
+    EXPECT_EQ(configuration.adjustRules(NotificationRules{false, false, 60, Date(1)}),
+              (NotificationRules{true, true, 3, std::nullopt}));
+    ASSERT_TRUE(configuration.processProvider);
+    runner->processSwitch()->setAlive(true);
+    EXPECT_EQ(configuration.processProvider->scan().value_or(std::vector<AgentProcess>{}).size(),
+              1u);
+}
+
+TEST_F(TestModeRunnerTest, SettingsComeFromTheEmptiedTestModeSuite) {
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    const std::string config = temporary_.makeFolder("config");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+    const std::string suite = config + "/Corvane/app.corvane.pro.testmode.ini";
+    temporary_.write("config/Corvane/app.corvane.pro.testmode.ini",
+                     "[General]\nrecentSessionMinutes=99\nshowMarlet=false\n");
+
+    auto runner = makeRunner();
+    const auto settings = runner->makeSettings();
+    if (saved.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", saved);
+    }
+
+    EXPECT_TRUE(settings->hasCompletedOnboarding());
+    EXPECT_TRUE(settings->showMarlet());
+    EXPECT_TRUE(settings->writeSummaries());
+    EXPECT_FALSE(settings->hotKeyEnabled());
+    EXPECT_EQ(settings->recentSessionMinutes(), 30);
+    EXPECT_EQ(settings->defaults().fileName().toStdString(), suite);
+}
