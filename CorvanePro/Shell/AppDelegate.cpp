@@ -8,13 +8,15 @@
 #include <cstdio>
 
 #include "CorvaneKit/Model/SessionStatus.h"
+#include "CorvanePro/Marlet/MarletPanel.h"
+#include "CorvanePro/Marlet/MarletState.h"
 
 namespace corvane {
 namespace {
 
 using Kind = WindowManager::Kind;
 
-constexpr int onboardingCollapseDelayMs = 2500;
+constexpr double onboardingCollapseDelay = 2.5;
 
 }  // namespace
 
@@ -37,6 +39,7 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment, QObject
     : QObject(parent),
       options_(std::move(options)),
       environment_(std::move(environment)),
+      scheduler_(environment_.scheduler ? environment_.scheduler : std::make_shared<QtScheduler>()),
       frames_(environment_.makeFrameStore()),
       notifications_(std::make_shared<NotificationService>(environment_.bus)),
       windows_(*frames_),
@@ -124,6 +127,8 @@ void AppDelegate::startTestMode() {
                                                        : ActivationPolicy::regular);
     mainMenu_ = makeMainMenu();
     installMarletAndStatusItem(*model_);
+    marlet_->state().setPinned(true);
+    marlet_->expand();
     windows_.keepsDockIcon = true;
     windows_.activatesApp = !options_.exitWhenDone;
     show(Kind::testMode, QStringLiteral("Corvane Pro — Test Mode"), false, QSize(460, 420),
@@ -228,13 +233,33 @@ void AppDelegate::show(Kind kind, const QString& title, bool resizable, QSize si
     if (window && mainMenu_) window->addActions(mainMenu_->actions());
 }
 
-void AppDelegate::toggleMarlet() {}
+void AppDelegate::toggleMarlet() {
+    if (marlet_) marlet_->toggle();
+}
 
 void AppDelegate::muteForOneHour() {
     if (model_) model_->muteForOneHour();
 }
 
-void AppDelegate::installMarletAndStatusItem(AppModel& model) { (void)model; }
+void AppDelegate::installMarletAndStatusItem(AppModel& model) {
+    const QPointer self(this);
+    marlet_ = std::make_unique<MarletController>(
+        model, MarletController::Environment{scheduler_, environment_.screens});
+    marlet_->onOpenMainWindow = [self] {
+        if (self) self->openMainWindow();
+    };
+    marlet_->onOpenSettings = [self] {
+        if (self) self->openSettings();
+    };
+    if (model.settings().showMarlet()) {
+        marlet_->refreshScreen();
+        marlet_->panel().orderFront();
+    }
+
+    hotKey_.onPress = [self] {
+        if (self) self->toggleMarlet();
+    };
+}
 
 void AppDelegate::openSession(const QString& id) {
     if (!model_) return;
@@ -250,6 +275,12 @@ void AppDelegate::openSession(const QString& id) {
 void AppDelegate::finishOnboarding() {
     if (model_) model_->settings().setHasCompletedOnboarding(true);
     windows_.close(Kind::onboarding);
+    if (!marlet_) return;
+    marlet_->expand();
+    const QPointer self(this);
+    scheduler_->schedule(onboardingCollapseDelay, [self] {
+        if (self && self->marlet_) self->marlet_->collapse();
+    });
 }
 
 SettingsActions AppDelegate::makeSettingsActions() {
@@ -276,6 +307,14 @@ SettingsActions AppDelegate::makeSettingsActions() {
 void AppDelegate::setMarletVisible(bool visible) {
     if (!model_) return;
     model_->settings().setShowMarlet(visible);
+    if (!marlet_) return;
+    if (visible) {
+        marlet_->refreshScreen();
+        marlet_->panel().orderFront();
+    } else {
+        marlet_->collapse();
+        marlet_->panel().orderOut();
+    }
 }
 
 void AppDelegate::setHotKeyEnabled(bool enabled) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CorvanePro/MainWindow/MainWindowState.h"
+#include "CorvanePro/Marlet/MarletController.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "CorvanePro/Services/HotKeyService.h"
 #include "CorvanePro/Services/NotificationService.h"
@@ -20,6 +21,7 @@
 #include "CorvanePro/Shell/LaunchOptions.h"
 #include "CorvanePro/Shell/LaunchSeams.h"
 #include "CorvanePro/Shell/WindowManager.h"
+#include "CorvanePro/Support/Scheduler.h"
 
 class QAction;
 class QMenu;
@@ -41,6 +43,10 @@ public:
         QDBusConnection bus{QString()};
         // Empty: $DISPLAY.
         QByteArray hotKeyDisplay;
+        // Null: Qt timers.
+        std::shared_ptr<Scheduler> scheduler;
+        // Null: the application's screens.
+        std::function<std::vector<ScreenInfo>()> screens;
         LaunchSeams seams;
         // Ends the event loop with a status.
         std::function<void(int status)> exit;
@@ -89,6 +95,7 @@ public:
 
     const LaunchOptions& options() const { return options_; }
     AppModel* model() const { return model_.get(); }
+    MarletController* marlet() const { return marlet_.get(); }
     WindowManager& windows() { return windows_; }
     HotKeyService& hotKey() { return hotKey_; }
     NotificationService& notifications() const { return *notifications_; }
@@ -106,11 +113,13 @@ private:
 
     const LaunchOptions options_;
     Environment environment_;
+    std::shared_ptr<Scheduler> scheduler_;
     std::unique_ptr<QSettings> frames_;
     std::shared_ptr<NotificationService> notifications_;
     MainWindowState mainState_;
     std::unique_ptr<TestModeRunnerInterface> testRunner_;
     std::unique_ptr<AppModel> model_;
+    std::unique_ptr<MarletController> marlet_;
     // Windows hold views over the model and the states above, so they go first.
     WindowManager windows_;
     HotKeyService hotKey_;
