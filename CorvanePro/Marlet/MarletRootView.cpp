@@ -77,9 +77,9 @@ MarletRootView::MarletRootView(AppModel& model, MarletState& state, Callbacks ca
     connect(&model_, &AppModel::progressChanged, this, [this] { refresh(); });
     connect(&model_.settings(), &AppSettings::mutedUntilChanged, this, [this] { refresh(); });
 
-    refresh();
-    lastCount_ = sessions_.size();
+    lastCount_ = model_.displayedSessions(now()).size();
     lastComplete_ = model_.progress().isComplete;
+    refresh();
     finishTransition();
 }
 
