@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
 
@@ -255,6 +256,22 @@ void AppDelegate::installMarletAndStatusItem(AppModel& model) {
         marlet_->refreshScreen();
         marlet_->panel().orderFront();
     }
+
+    statusItem_ = std::make_unique<StatusItemController>(model);
+    statusItem_->onOpenMainWindow = [self] {
+        if (self) self->openMainWindow();
+    };
+    statusItem_->onOpenSettings = [self] {
+        if (self) self->openSettings();
+    };
+    statusItem_->onToggleMarlet = [self] {
+        if (self) self->toggleMarlet();
+    };
+    statusItem_->isMarletVisible = [self] {
+        return self && self->marlet_ && self->marlet_->panel().isVisible();
+    };
+    // The main menu lives on the item: the tray is where this program's menu is reached.
+    if (mainMenu_) statusItem_->statusItem().setContextMenu(mainMenu_.get());
 
     hotKey_.onPress = [self] {
         if (self) self->toggleMarlet();

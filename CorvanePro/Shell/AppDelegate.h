@@ -19,6 +19,7 @@
 #include "CorvanePro/Services/NotificationService.h"
 #include "CorvanePro/Settings/SettingsActions.h"
 #include "CorvanePro/Shell/LaunchOptions.h"
+#include "CorvanePro/StatusItem/StatusItemController.h"
 #include "CorvanePro/Shell/LaunchSeams.h"
 #include "CorvanePro/Shell/WindowManager.h"
 #include "CorvanePro/Support/Scheduler.h"
@@ -96,6 +97,7 @@ public:
     const LaunchOptions& options() const { return options_; }
     AppModel* model() const { return model_.get(); }
     MarletController* marlet() const { return marlet_.get(); }
+    StatusItemController* statusItem() const { return statusItem_.get(); }
     WindowManager& windows() { return windows_; }
     HotKeyService& hotKey() { return hotKey_; }
     NotificationService& notifications() const { return *notifications_; }
@@ -118,12 +120,13 @@ private:
     std::shared_ptr<NotificationService> notifications_;
     MainWindowState mainState_;
     std::unique_ptr<TestModeRunnerInterface> testRunner_;
+    std::unique_ptr<QMenu> mainMenu_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<MarletController> marlet_;
+    std::unique_ptr<StatusItemController> statusItem_;
     // Windows hold views over the model and the states above, so they go first.
     WindowManager windows_;
     HotKeyService hotKey_;
-    std::unique_ptr<QMenu> mainMenu_;
 };
 
 }  // namespace corvane

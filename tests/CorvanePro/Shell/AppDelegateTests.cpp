@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QSystemTrayIcon>
 #include <memory>
 
 #include "CorvaneKit/Notifications/RecordingNotificationSink.h"
 #include "CorvanePro/Marlet/MarletPanel.h"
 #include "CorvanePro/Marlet/MarletState.h"
+#include "CorvanePro/StatusItem/StatusPopup.h"
 #include "tests/CorvanePro/Support/FakeScheduler.h"
 #include "tests/CorvanePro/Support/ModelFakes.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
@@ -260,6 +262,27 @@ TEST_F(AppDelegateTest, HidingThePanelFromTheSettingsCollapsesIt) {
     actions.setMarletVisible(true);
     EXPECT_TRUE(panelVisible());
     EXPECT_TRUE(delegate.model()->settings().showMarlet());
+}
+
+TEST_F(AppDelegateTest, TrayItemCarriesTheMenuAndReachesTheDelegate) {
+    AppDelegate& delegate = startNormally();
+    StatusItemController& item = *delegate.statusItem();
+    EXPECT_EQ(item.statusItem().contextMenu(), delegate.mainMenu());
+
+    EXPECT_TRUE(item.isMarletVisible());
+    item.onToggleMarlet();
+    EXPECT_FALSE(panelVisible());
+    EXPECT_FALSE(item.isMarletVisible());
+    item.onOpenMainWindow();
+    EXPECT_NE(window(Kind::main), nullptr);
+    item.onOpenSettings();
+    EXPECT_NE(window(Kind::settings), nullptr);
+
+    // A right click opens the menu, a left click the popup.
+    emit item.statusItem().activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(item.popover().isVisible());
+    emit item.statusItem().activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(item.popover().isVisible());
 }
 
 class NotificationClickTest : public AppDelegateTest {
