@@ -67,9 +67,10 @@ StatusItemController::StatusItemController(AppModel& model, QObject* parent)
         [self] { return self && self->isMarletVisible && self->isMarletVisible(); }};
     content_ = new MenuBarContentView(model_, std::move(callbacks));
     popover_ = std::make_unique<StatusPopup>(content_);
-    popover_->installEventFilter(new HideWatcher(this, [self] {
+    hideWatcher_ = new HideWatcher(this, [self] {
         if (self) self->closedAt_.start();
-    }));
+    });
+    popover_->installEventFilter(hideWatcher_);
 
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -86,7 +87,11 @@ StatusItemController::StatusItemController(AppModel& model, QObject* parent)
     statusItem_->show();
 }
 
-StatusItemController::~StatusItemController() = default;
+StatusItemController::~StatusItemController() {
+    // A popup closed by its own teardown is no news to anybody.
+    popover_->removeEventFilter(hideWatcher_);
+    popover_.reset();
+}
 
 StatusItemController::Title StatusItemController::title(std::int64_t working,
                                                         std::int64_t waiting) {

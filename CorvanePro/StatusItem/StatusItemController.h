@@ -66,6 +66,7 @@ private:
     // Since the popup last closed: the click on the item that closed it is not a request to
     // open it again.
     QElapsedTimer closedAt_;
+    QObject* hideWatcher_ = nullptr;
 };
 
 }  // namespace corvane
