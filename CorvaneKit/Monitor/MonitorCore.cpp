@@ -63,6 +63,7 @@ void MonitorCore::performStart() {
     scanProcessesIfNeeded(true);
     recompute(now);
     notificationEngine_.arm(snapshots_, now, rules_);
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) evaluatedStatus_[i] = snapshots_[i].status;
     progress_.filesDone = progress_.filesTotal;
     progress_.isComplete = true;
     startTimer();
@@ -109,12 +110,7 @@ void MonitorCore::tick() {
     }
     scanProcessesIfNeeded(false);
     recompute(now);
-    if (progress_.isComplete) {
-        auto intents = notificationEngine_.evaluate(snapshots_, now, rules_);
-        pendingNotifications_.insert(pendingNotifications_.end(),
-                                     std::make_move_iterator(intents.begin()),
-                                     std::make_move_iterator(intents.end()));
-    }
+    if (progress_.isComplete) evaluateNotifications(now);
     emitIfDue();
     persist(false);
 }
@@ -155,14 +151,25 @@ void MonitorCore::persist(bool force) {
     if (!configuration_.indexURL || !needsPersist_) return;
     const double monotonic = monotonicNow();
     if (!force && !due(lastPersist_, monotonic, configuration_.persistInterval)) return;
+
+    // The records are lent to the file being written rather than copied: thousands of them
+    // would double the memory a save needs.
+    std::vector<Session*> lenders;
     std::vector<SessionRecord> records;
+    lenders.reserve(sessions_.size());
     records.reserve(sessions_.size());
-    for (const auto& [id, session] : sessions_) records.push_back(session.record);
-    const IndexStore::IndexFile file(
-        std::move(records), std::map<std::string, FileCursor>(cursors_.begin(), cursors_.end()));
+    for (auto& [id, session] : sessions_) {
+        lenders.push_back(&session);
+        records.push_back(std::move(session.record));
+    }
+    IndexStore::IndexFile file(std::move(records),
+                               std::map<std::string, FileCursor>(cursors_.begin(), cursors_.end()));
+    const bool saved = IndexStore::save(file, *configuration_.indexURL);
+    for (std::size_t i = 0; i < lenders.size(); ++i)
+        lenders[i]->record = std::move(file.records[i]);
     lastPersist_ = monotonic;
     // A failed save stays due, so the next opportunity tries again.
-    if (IndexStore::save(file, *configuration_.indexURL)) needsPersist_ = false;
+    if (saved) needsPersist_ = false;
 }
 
 void MonitorCore::loadIndex() {

@@ -72,8 +72,12 @@ private:
         explicit Session(SessionRecord record) : record(std::move(record)) {}
 
         SessionRecord record;
+        // From the last process matching; unknown before the first and for sub-agents.
+        SessionLiveness liveness;
         std::optional<DerivedStatus> derived;
         std::optional<std::size_t> snapshotIndex;
+        // The liveness the snapshot was built with, kept here so a recompute reads one object.
+        SessionLiveness builtLiveness;
         std::optional<CostBreakdown> cost;
         // The recompute in which `cost` was last computed.
         std::uint64_t costGeneration = 0;
@@ -121,10 +125,10 @@ private:
     void scanProcessesIfNeeded(bool force);
     void updateLiveness();
     void recompute(Date now);
+    void evaluateNotifications(Date now);
     DerivedStatus deriveStatus(const SessionRecord& record, Liveness liveness, Date now) const;
     void buildSnapshot(const std::string& id, Session& session, const SessionLiveness& liveness);
     const CostBreakdown& costBreakdown(const std::string& id, Session& session);
-    SessionLiveness livenessOf(const std::string& id) const;
     void removeSession(const std::string& id);
 
     SerialQueue& queue_;
@@ -139,6 +143,8 @@ private:
 
     std::unordered_map<std::string, Session> sessions_;
     std::vector<SessionSnapshot> snapshots_;
+    // For each snapshot, the status the notification engine last saw it with.
+    std::vector<std::optional<SessionStatus>> evaluatedStatus_;
     std::unordered_map<std::string, FileCursor> cursors_;
     std::unordered_map<std::string, LogSource> knownSources_;
     // Chat files are rewritten whole, sometimes at the same size: their last modification time.
@@ -149,7 +155,6 @@ private:
     SerialQueue::Timer timer_;
     std::vector<AgentProcess> processes_;
     bool processScanSucceeded_ = false;
-    std::unordered_map<std::string, SessionLiveness> liveness_;
     std::unordered_set<std::string> everAlive_;
     std::unordered_set<std::string> dirty_;
     std::uint64_t recomputeGeneration_ = 0;
