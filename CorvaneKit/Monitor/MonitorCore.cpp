@@ -1,9 +1,8 @@
 #include "CorvaneKit/Monitor/MonitorCore.h"
 
-#include <sys/stat.h>
-
 #include <map>
 
+#include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Monitor/IndexStore.h"
 
 namespace corvane {
@@ -12,11 +11,6 @@ namespace {
 
 constexpr double hotCheckInterval = 4;
 constexpr double rootCheckInterval = 30;
-
-bool itemExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 }  // namespace
 
@@ -49,7 +43,8 @@ void MonitorCore::performStart() {
     isStarted_ = true;
     canonicalizeRoots();
     loadIndex();
-    // Roots may have been removed while the program was not running.
+    // Records of roots removed while the program was not running go now; but only while every
+    // enabled root is there, so that a folder missing for the moment keeps its sessions.
     if (roots_.allEnabledExist()) pruneOutsideRoots();
     if (!sessions_.empty()) {
         recompute(clock_->now());
@@ -181,7 +176,7 @@ void MonitorCore::loadIndex() {
         sessions_.insert_or_assign(std::move(id), Session(std::move(record)));
     }
     for (const auto& [path, cursor] : file->cursors)
-        if (itemExists(path)) cursors_[path] = cursor;
+        if (FilePaths::exists(path)) cursors_[path] = cursor;
     rebuildChildIndex();
 }
 

@@ -83,18 +83,17 @@ private:
         std::uint64_t costGeneration = 0;
     };
 
-    // Updates and saves (SessionMonitor.cpp side of the core).
+    // Start, tick, stop, updates and saves (MonitorCore.cpp).
     void emit();
     void emitIfDue();
     void emitProgressOnly();
     void startTimer();
     void loadIndex();
-    bool isStopping() const { return stopped_ || stopRequested.load(std::memory_order_relaxed); }
     double monotonicNow() const { return clock_->monotonicSeconds(); }
     // Intervals are measured to the microsecond, so a step that lands a hair short still counts.
     static bool due(std::optional<double> last, double now, double interval);
 
-    // Roots and rescans.
+    // Roots and rescans (MonitorRoots.cpp, MonitorFirstIndexing.cpp).
     void canonicalizeRoots();
     void pruneOutsideRoots();
     void rebuildChildIndex();
@@ -106,12 +105,11 @@ private:
     void restartWatcher();
     void reportProgress(std::size_t filesDone);
 
-    // Ingestion.
+    // Ingestion (MonitorIngestion.cpp).
     void handleEvents(std::vector<std::string> paths);
     void ingest(const LogSource& source);
     void ingestLines(const LogSource& source);
     void applyLinesOutcome(const LogSource& source, LineLogReader::Outcome outcome);
-    std::optional<FileCursor> cursorFor(const LogSource& source) const;
     void ingestChatFile(const LogSource& source);
     void ingestHistory(const LogSource& source);
     void storeRecord(SessionRecord record, bool linkParent);
@@ -121,7 +119,7 @@ private:
     void hotCheck(Date now);
     void forgetSource(const std::string& path);
 
-    // Processes, statuses and snapshots.
+    // Processes, statuses and snapshots (MonitorStatus.cpp).
     void scanProcessesIfNeeded(bool force);
     void updateLiveness();
     void recompute(Date now);
@@ -176,8 +174,9 @@ private:
     bool needsPersist_ = false;
     bool isStarted_ = false;
     bool stopped_ = false;
-    // The watcher could not start, or reported lost events: retried at the next root re-check.
+    // The watcher could not start: tried again, with a rescan, at the next root re-check.
     bool watcherNeedsRestart_ = false;
+    // The watcher lost events: the roots are walked again at the next root re-check.
     bool rescanRequested_ = false;
 };
 

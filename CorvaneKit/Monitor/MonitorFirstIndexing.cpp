@@ -17,7 +17,7 @@ namespace {
 
 // Fewer fresh logs than this are not worth the threads.
 constexpr std::size_t minimumParallelLogs = 8;
-constexpr unsigned maximumWorkers = 8;
+constexpr unsigned maximumWorkers = 14;
 // How far, in logs, the workers may run ahead of the queue, which bounds the results held.
 constexpr std::size_t lookAheadPerWorker = 16;
 
