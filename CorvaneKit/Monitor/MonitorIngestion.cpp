@@ -1,15 +1,12 @@
 // From a changed log file to an up-to-date session record: event batches, the reading of each
 // kind of log, sub-agent links, Gemini project hashes and the hot check.
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
-#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "CorvaneKit/Logs/IncrementalFileReader.h"
+#include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Monitor/MonitorCore.h"
 #include "CorvaneKit/Monitor/SessionLogParsers.h"
 
@@ -19,17 +16,6 @@ namespace {
 
 constexpr double hotWindow = 900;
 
-std::string resolvedPath(const std::string& path) {
-    const std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                            &::free);
-    return resolved ? std::string(resolved.get()) : path;
-}
-
-bool itemExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 }  // namespace
 
 void MonitorCore::handleEvents(std::vector<std::string> paths) {
@@ -38,7 +24,7 @@ void MonitorCore::handleEvents(std::vector<std::string> paths) {
                                        std::make_move_iterator(paths.end()));
     bool ingested = false;
     for (const std::string& reported : unique) {
-        const std::string path = resolvedPath(reported);
+        const std::string path = FilePaths::resolved(reported);
         std::optional<LogSource> source;
         if (const auto known = knownSources_.find(path); known != knownSources_.end()) {
             source = known->second;
@@ -48,7 +34,7 @@ void MonitorCore::handleEvents(std::vector<std::string> paths) {
             source = LogSource::classify(path, root->agent);
             if (!source) continue;
         }
-        if (itemExists(path)) {
+        if (FilePaths::exists(path)) {
             knownSources_.insert_or_assign(path, *source);
             ingest(*source);
             ingested = true;

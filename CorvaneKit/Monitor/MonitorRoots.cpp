@@ -1,11 +1,9 @@
 // The monitor's watched roots: canonical folders, rescans with the first indexing's progress,
 // the watcher over the root folders and root changes at run time.
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <memory>
 
+#include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Monitor/MonitorCore.h"
 
 namespace corvane {
@@ -14,12 +12,6 @@ namespace {
 
 constexpr double watcherLatency = 0.2;
 constexpr std::size_t progressStep = 40;
-
-std::string resolvedPath(const std::string& path) {
-    const std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                            &::free);
-    return resolved ? std::string(resolved.get()) : path;
-}
 
 // Session logs first, then sub-agent logs, so a parent is read before its sub-agents.
 bool sourceOrder(const LogSource& a, const LogSource& b) {
@@ -47,7 +39,7 @@ void MonitorCore::pruneOutsideRoots() {
 
     std::vector<std::string> removed;
     for (const auto& [id, session] : sessions_)
-        if (outside(resolvedPath(session.record.sourcePath))) removed.push_back(id);
+        if (outside(FilePaths::resolved(session.record.sourcePath))) removed.push_back(id);
     for (const std::string& id : removed) {
         // A parent sums its sub-agents and a sub-agent tells whether it is counted in its parent:
         // both sides of a broken link are built again.

@@ -37,15 +37,17 @@ void MonitorCore::scanProcessesIfNeeded(bool force) {
 }
 
 void MonitorCore::updateLiveness() {
+    std::vector<Session*> sessions;
     std::vector<const SessionRecord*> records;
+    sessions.reserve(sessions_.size());
     records.reserve(sessions_.size());
-    for (const auto& [id, session] : sessions_) records.push_back(&session.record);
-    liveness_ = ProcessMatcher::match(records, processes_, processScanSucceeded_, everAlive_);
-}
-
-SessionLiveness MonitorCore::livenessOf(const std::string& id) const {
-    const auto found = liveness_.find(id);
-    return found != liveness_.end() ? found->second : SessionLiveness{};
+    for (auto& [id, session] : sessions_) {
+        sessions.push_back(&session);
+        records.push_back(&session.record);
+    }
+    const auto liveness =
+        ProcessMatcher::match(records, processes_, processScanSucceeded_, everAlive_);
+    for (std::size_t i = 0; i < sessions.size(); ++i) sessions[i]->liveness = liveness[i];
 }
 
 DerivedStatus MonitorCore::deriveStatus(const SessionRecord& record, Liveness liveness,
@@ -62,13 +64,10 @@ void MonitorCore::recompute(Date now) {
     ++recomputeGeneration_;
     // No session is added or removed below, so the map is walked in place.
     for (auto& [id, session] : sessions_) {
-        const SessionLiveness liveness = livenessOf(id);
+        const SessionLiveness& liveness = session.liveness;
         DerivedStatus derived = deriveStatus(session.record, liveness.liveness, now);
-        const SessionSnapshot* current =
-            session.snapshotIndex ? &snapshots_[*session.snapshotIndex] : nullptr;
-        const bool rebuild = !current || !session.derived || *session.derived != derived ||
-                             current->liveness != liveness.liveness ||
-                             current->processID != liveness.processID ||
+        const bool rebuild = !session.snapshotIndex || !session.derived ||
+                             *session.derived != derived || session.builtLiveness != liveness ||
                              (!dirty_.empty() && dirty_.contains(id));
         if (!rebuild) continue;
 
@@ -94,7 +93,7 @@ void MonitorCore::recompute(Date now) {
             const auto parent = sessions_.find(parentID);
             // A dirty parent is rebuilt in its own turn.
             if (parent != sessions_.end() && !dirty_.contains(parentID) && parent->second.derived)
-                buildSnapshot(parentID, parent->second, livenessOf(parentID));
+                buildSnapshot(parentID, parent->second, parent->second.liveness);
         }
 
         if (progress_.isComplete && previous && isActive(*previous) && isFinished(status) &&
@@ -135,12 +134,36 @@ void MonitorCore::buildSnapshot(const std::string& id, Session& session,
     }
     SessionSnapshot snapshot =
         SnapshotBuilder::build(session.record, *session.derived, liveness, cost, children, parent);
+    session.builtLiveness = liveness;
     if (session.snapshotIndex) {
         snapshots_[*session.snapshotIndex] = std::move(snapshot);
     } else {
         session.snapshotIndex = snapshots_.size();
         snapshots_.push_back(std::move(snapshot));
+        evaluatedStatus_.emplace_back();
     }
+}
+
+void MonitorCore::evaluateNotifications(Date now) {
+    // A session that is not waiting and shows the status the engine saw last cannot produce an
+    // intent or change its track, so only the others are handed over; with thousands of old
+    // sessions that keeps the tick short.
+    std::vector<SessionSnapshot> candidates;
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+        const SessionSnapshot& snapshot = snapshots_[i];
+        if (snapshot.isSubagent) continue;
+        if (snapshot.status != SessionStatus::waiting && evaluatedStatus_[i] == snapshot.status)
+            continue;
+        candidates.push_back(snapshot);
+        indices.push_back(i);
+    }
+    if (candidates.empty()) return;
+    auto intents = notificationEngine_.evaluate(candidates, now, rules_);
+    for (std::size_t i : indices) evaluatedStatus_[i] = snapshots_[i].status;
+    pendingNotifications_.insert(pendingNotifications_.end(),
+                                 std::make_move_iterator(intents.begin()),
+                                 std::make_move_iterator(intents.end()));
 }
 
 void MonitorCore::removeSession(const std::string& id) {
@@ -150,13 +173,14 @@ void MonitorCore::removeSession(const std::string& id) {
         // Keep the snapshots contiguous: the last one takes the freed place.
         if (*index + 1 != snapshots_.size()) {
             snapshots_[*index] = std::move(snapshots_.back());
+            evaluatedStatus_[*index] = evaluatedStatus_.back();
             sessions_.at(snapshots_[*index].id).snapshotIndex = *index;
         }
         snapshots_.pop_back();
+        evaluatedStatus_.pop_back();
     }
     sessions_.erase(found);
     dirty_.erase(id);
-    liveness_.erase(id);
 }
 
 }  // namespace corvane

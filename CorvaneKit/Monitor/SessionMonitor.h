@@ -47,7 +47,8 @@ public:
     SessionMonitor(Private, Configuration configuration, PricingTable pricing,
                    NotificationRules rules, std::shared_ptr<ProcessProvider> processProvider,
                    std::shared_ptr<const Clock> clock, FileEventSourceFactory makeEventSource);
-    // Lets queued work finish, then ends the queue. Must not run on the monitor's queue.
+    // Cuts a first indexing short, lets other queued work finish, then ends the queue; saves
+    // nothing. Must not run on the monitor's queue.
     ~SessionMonitor();
     SessionMonitor(const SessionMonitor&) = delete;
     SessionMonitor& operator=(const SessionMonitor&) = delete;
