@@ -113,7 +113,7 @@ void AppDelegate::startNormal() {
     installMarletAndStatusItem(*model_);
     model_->start();
     if (model_->settings().hotKeyEnabled()) hotKey_.registerHotKey(HotKeyService::panelHotKey);
-    if (!model_->settings().hasCompletedOnboarding() && model_) showOnboarding();
+    if (model_ && !model_->settings().hasCompletedOnboarding()) showOnboarding();
 }
 
 void AppDelegate::startTestMode() {
@@ -122,7 +122,9 @@ void AppDelegate::startTestMode() {
         return;
     }
     testRunner_ = environment_.seams.makeTestModeRunner(options_.reportURL);
-    model_ = std::make_unique<AppModel>(testRunner_->makeSettings(), testRunner_->configuration(),
+    std::unique_ptr<AppSettings> settings = testRunner_->makeSettings();
+    AppModel::Configuration configuration = testRunner_->configuration();
+    model_ = std::make_unique<AppModel>(std::move(settings), std::move(configuration),
                                         testRunner_->recorder(), environment_.modelServices);
     windows_.setActivationPolicy(options_.exitWhenDone ? ActivationPolicy::accessory
                                                        : ActivationPolicy::regular);

@@ -19,12 +19,11 @@
 #include "CorvanePro/Services/NotificationService.h"
 #include "CorvanePro/Settings/SettingsActions.h"
 #include "CorvanePro/Shell/LaunchOptions.h"
-#include "CorvanePro/StatusItem/StatusItemController.h"
 #include "CorvanePro/Shell/LaunchSeams.h"
 #include "CorvanePro/Shell/WindowManager.h"
+#include "CorvanePro/StatusItem/StatusItemController.h"
 #include "CorvanePro/Support/Scheduler.h"
 
-class QAction;
 class QMenu;
 
 namespace corvane {
@@ -33,7 +32,8 @@ class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    // The world the delegate acts on; tests pass private folders, buses and fakes.
+    // The world the delegate acts on; tests pass private folders, buses and fakes. The
+    // factories and `exit` are required; the rest may stay empty.
     struct Environment {
         // The user's settings in normal mode.
         std::function<std::unique_ptr<AppSettings>()> makeSettings;
