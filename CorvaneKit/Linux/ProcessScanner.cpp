@@ -1,16 +1,16 @@
 #include "CorvaneKit/Linux/ProcessScanner.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <memory>
 
+#include "CorvaneKit/Support/FileContents.h"
+#include "CorvaneKit/Support/PathComponents.h"
 #include "CorvaneKit/Support/Utf8.h"
 
 namespace corvane {
@@ -32,25 +32,6 @@ std::string bufferText(std::string_view bytes) {
     return sanitizedUtf8(bytes.substr(0, bytes.find('\0')));
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return content;
-}
-
 // The target of a /proc symbolic link; the kernel marks a target removed since with a suffix.
 std::optional<std::string> readLink(const std::string& path) {
     char buffer[PATH_MAX] = {};
@@ -61,12 +42,6 @@ std::optional<std::string> readLink(const std::string& path) {
     std::string text = bufferText(target);
     if (text.empty()) return std::nullopt;
     return text;
-}
-
-std::string_view lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
 }
 
 // The terminal device name of an encoded `tty_nr`, or nothing for no (or an unknown) terminal.
@@ -175,7 +150,7 @@ std::optional<std::string> ProcessScanner::workingDirectory(std::int32_t pid) co
 }
 
 std::optional<std::string> ProcessScanner::processName(std::int32_t pid) const {
-    auto content = readFile(entryPath(pid, "comm"));
+    auto content = readWholeFile(entryPath(pid, "comm"));
     if (!content) return std::nullopt;
     if (content->ends_with('\n')) content->pop_back();
     std::string name = bufferText(*content);
@@ -184,7 +159,7 @@ std::optional<std::string> ProcessScanner::processName(std::int32_t pid) const {
 }
 
 std::vector<std::string> ProcessScanner::arguments(std::int32_t pid) const {
-    const auto content = readFile(entryPath(pid, "cmdline"));
+    const auto content = readWholeFile(entryPath(pid, "cmdline"));
     if (!content || content->empty()) return {};
     std::vector<std::string> args;
     std::string_view rest(*content);
@@ -214,7 +189,7 @@ std::optional<ProcessScanner::BSDInfo> ProcessScanner::bsdInfo(std::int32_t pid,
 }
 
 std::optional<ProcessScanner::StatFields> ProcessScanner::statFields(std::int32_t pid) const {
-    const auto content = readFile(entryPath(pid, "stat"));
+    const auto content = readWholeFile(entryPath(pid, "stat"));
     if (!content) return std::nullopt;
     // The name in parentheses may itself hold spaces and ")", so the fields start after the last.
     const auto close = content->rfind(')');
@@ -240,7 +215,7 @@ std::optional<ProcessScanner::StatFields> ProcessScanner::statFields(std::int32_
 }
 
 std::optional<double> ProcessScanner::bootTime() const {
-    const auto content = readFile(procRoot_ + "/stat");
+    const auto content = readWholeFile(procRoot_ + "/stat");
     if (!content) return std::nullopt;
     std::string_view rest(*content);
     while (!rest.empty()) {

@@ -14,7 +14,9 @@ struct FileCursor {
     std::uint64_t inode = 0;
     // Just after the last line feed consumed.
     std::uint64_t offset = 0;
-    // Where the last read stopped: the file's size as the reader saw it.
+    // Where the last read stopped: the file's size as the reader saw it. More than
+    // IncrementalFileReader::maxLineBytes beyond `offset` only while an overlong line is being
+    // skipped; its bytes up to here are then not read again.
     std::uint64_t size = 0;
 
     bool operator==(const FileCursor&) const = default;

@@ -17,6 +17,8 @@ namespace corvane {
 
 class IncrementalFileReader {
 public:
+    IncrementalFileReader() = delete;
+
     struct FileInfo {
         std::uint64_t inode = 0;
         std::uint64_t size = 0;
@@ -34,7 +36,6 @@ public:
     // The file could not be stat'ed, opened or read ("unavailable").
     struct ReadError {
         std::string path;
-        bool operator==(const ReadError&) const = default;
     };
 
     using Outcome = std::variant<Result, ReadError>;

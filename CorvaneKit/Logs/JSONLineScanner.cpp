@@ -13,6 +13,7 @@ namespace corvane::JSONLineScanner {
 
 namespace {
 
+// The walk is built twice, for the baseline instruction set and for AVX2; the processor picks.
 namespace baseline {
 #define CORVANE_SCAN_AVX2 0
 #include "CorvaneKit/Logs/JSONLineScannerWalk.inl"
@@ -111,8 +112,7 @@ std::optional<std::string> decodedEscapedString(std::string_view quoted) {
 
 std::optional<std::string> topLevelString(std::string_view key, std::string_view line) {
     const char* end = line.data() + line.size();
-    const char* p = line.data();
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+    const char* p = baseline::skipWhiteSpace(line.data(), end);
     if (p == end || *p != '{' || ++p == end) return std::nullopt;
 
     const auto quoted = findTopLevelString(key, p, end);

@@ -253,6 +253,9 @@ inline BlockWalk walkBlocks(Walk& walk, const char* start, const char* end, cons
     std::uint64_t carry = 0;
     while (!blocks.done()) {
         const char* bytes = blocks.bytes();
+        // A line fresh from the reader is in the cache; one that is not streams in ahead of the
+        // walk (a prefetch never faults, even past the line's end).
+        __builtin_prefetch(bytes + 12 * blockSize);
         BlockMasks m = stringMasks(bytes);
         const std::uint64_t quotes = m.quote & ~escapedBytes(m.backslash, carry);
         if (inString && quotes == 0) {

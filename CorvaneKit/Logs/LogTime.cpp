@@ -108,7 +108,7 @@ std::optional<Date> parseAny(simdjson::simdjson_result<simdjson::dom::element> v
     } else {
         return std::nullopt;
     }
-    // Above this, a number of seconds would be a millisecond count; 253,402,300,800 is 10000-01-01.
+    // Numbers above 1e11 count milliseconds; 253,402,300,800 seconds is 10000-01-01.
     constexpr double millisecondsAbove = 100'000'000'000.0;
     constexpr double latestSeconds = 253'402'300'800.0;
     if (!std::isfinite(number) || number <= 0) return std::nullopt;

@@ -42,11 +42,25 @@ std::size_t sequenceLength(std::string_view s, std::size_t i, std::size_t& subpa
     return 0;
 }
 
+// Length of the leading run of well-formed sequences.
+std::size_t wellFormedPrefix(std::string_view bytes) {
+    std::size_t i = 0;
+    for (;;) {
+        while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+        if (i == bytes.size()) return i;
+        std::size_t subpart = 0;
+        const std::size_t n = sequenceLength(bytes, i, subpart);
+        if (n == 0) return i;
+        i += n;
+    }
+}
+
 }  // namespace
 
+bool isWellFormedUtf8(std::string_view bytes) { return wellFormedPrefix(bytes) == bytes.size(); }
+
 std::string sanitizedUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    std::size_t i = wellFormedPrefix(bytes);
     if (i == bytes.size()) return std::string(bytes);
 
     std::string out;

@@ -10,4 +10,6 @@ namespace corvane {
 // ill-formed subpart; well-formed input comes back unchanged.
 std::string sanitizedUtf8(std::string_view bytes);
 
+bool isWellFormedUtf8(std::string_view bytes);
+
 }  // namespace corvane

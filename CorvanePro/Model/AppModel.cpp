@@ -15,6 +15,7 @@
 #include "CorvaneKit/Summary/SummaryWriter.h"
 #include "CorvaneKit/Support/HomeFolder.h"
 #include "CorvanePro/Model/SessionLists.h"
+#include "CorvanePro/Model/SessionMonitorControl.h"
 
 namespace corvane {
 namespace {
@@ -92,7 +93,8 @@ AppModel::AppModel(std::unique_ptr<AppSettings> settings, Configuration configur
         .rules = rules(),
         .processProvider = configuration_.processProvider,
     };
-    monitor_ = services.makeMonitor(std::move(setup));
+    monitor_ = services.makeMonitor ? services.makeMonitor(std::move(setup))
+                                    : std::make_unique<SessionMonitorControl>(std::move(setup));
 }
 
 AppModel::~AppModel() = default;

@@ -1,7 +1,6 @@
 #include "CorvanePro/Settings/AppSettings.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVariantMap>

@@ -170,7 +170,8 @@ TEST_F(LogReader, LinesLongerThanTheChunkArriveWholeAndOnce) {
     const std::string longLine(100, 'L');
     const std::string content = "a\n" + longLine + "\n\nbc\r\n" + longLine + "z\n";
     write(content);
-    for (std::int64_t chunk : {1, 2, 3, 7, 64, 1 << 20}) {
+    // A chunk size below 1 reads one byte at a time.
+    for (std::int64_t chunk : {-5, 0, 1, 2, 3, 7, 64, 1 << 20}) {
         SCOPED_TRACE(chunk);
         const Read r = read(std::nullopt, chunk);
         EXPECT_EQ(r.lines, (Lines{"a", longLine, "bc\r", longLine + "z"}));

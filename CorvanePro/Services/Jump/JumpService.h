@@ -31,7 +31,8 @@ public:
     void hostApplication(const HostProcessKey& key,
                          std::function<void(const std::optional<HostApplication>&)> done);
 
-    // For blocking calls from a thread that may wait (HostProcessKey lookups, trust checks).
+    // The blocking operations. processKey() only reads /proc and suits the main thread; the
+    // others talk to the display and may run commands, so the main thread uses the two above.
     const JumpEngine& engine() const { return *engine_; }
 
 private:

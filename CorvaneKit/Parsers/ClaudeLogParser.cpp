@@ -1,0 +1,429 @@
+#include "CorvaneKit/Parsers/ClaudeLogParser.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "CorvaneKit/Logs/JSONAccessors.h"
+#include "CorvaneKit/Logs/JSONLineScanner.h"
+#include "CorvaneKit/Logs/LogTime.h"
+#include "CorvaneKit/Parsers/PromptText.h"
+#include "CorvaneKit/Status/StatusEngine.h"
+#include "CorvaneKit/Support/Counters.h"
+#include "CorvaneKit/Support/RandomUUID.h"
+#include "CorvaneKit/Support/TextTruncation.h"
+#include "CorvaneKit/Support/UnicodeText.h"
+
+namespace corvane {
+
+namespace {
+
+using simdjson::dom::object;
+
+constexpr int titleLength = 160;
+constexpr int errorLength = 300;
+constexpr int assistantTextLength = 1200;
+constexpr int promptLength = 600;
+constexpr std::size_t toolResultLength = 400;
+
+constexpr std::string_view apiErrorMessageText = "The agent stopped on an API error.";
+constexpr std::string_view apiErrorRetryingText = "API error, retrying";
+
+constexpr std::array<std::string_view, 5> turnEndingStopReasons = {
+    "end_turn", "stop_sequence", "max_tokens", "refusal", "model_context_window_exceeded"};
+
+std::optional<std::string_view> nonEmptyString(std::string_view key, object line) {
+    const auto text = jsonString(key, line);
+    if (!text || text->empty()) return std::nullopt;
+    return text;
+}
+
+// Error texts that are empty or only white space count as missing, so a default text shows.
+std::optional<std::string_view> nonBlankString(std::string_view key, object line) {
+    const auto text = jsonString(key, line);
+    if (!text || trimmingWhitespaceAndNewlines(*text).empty()) return std::nullopt;
+    return text;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+void setPhase(SessionRecord& record, ActivityPhase phase, std::optional<Date> timestamp) {
+    record.phase = phase;
+    if (timestamp) record.phaseSince = timestamp;
+}
+
+bool isPending(const SessionRecord& record, std::string_view id) {
+    return std::any_of(record.pendingTools.begin(), record.pendingTools.end(),
+                       [&](const PendingTool& tool) { return tool.id == id; });
+}
+
+// The phase while tools are pending: asking the user when any of them asks something.
+ActivityPhase toolPhase(const SessionRecord& record) {
+    const auto& asking = StatusEngine::askingTools();
+    const bool asks =
+        std::any_of(record.pendingTools.begin(), record.pendingTools.end(),
+                    [&](const PendingTool& tool) { return asking.contains(tool.name); });
+    return asks ? ActivityPhase::askingUser : ActivityPhase::toolRunning;
+}
+
+// The text of the first "text" block that says something.
+std::optional<std::string_view> firstText(std::optional<simdjson::dom::array> blocks) {
+    if (!blocks) return std::nullopt;
+    for (const auto element : *blocks) {
+        object block;
+        if (element.get(block)) continue;
+        if (jsonString("type", block) != "text") continue;
+        if (const auto text = nonBlankString("text", block)) return text;
+    }
+    return std::nullopt;
+}
+
+struct ToolResult {
+    std::string_view toolUseID;
+    bool isError = false;
+    std::string_view text;
+};
+
+// What a user message holds: its text blocks joined, and its tool results.
+struct UserContent {
+    std::optional<std::string> text;
+    std::vector<ToolResult> results;
+};
+
+UserContent userContent(object message) {
+    UserContent content;
+    simdjson::dom::element value;
+    if (message.at_key("content").get(value)) return content;
+    std::string_view text;
+    if (!value.get_string().get(text)) {
+        content.text = std::string(text);
+        return content;
+    }
+    simdjson::dom::array blocks;
+    if (value.get_array().get(blocks)) return content;
+    for (const auto element : blocks) {
+        object block;
+        if (element.get(block)) continue;
+        const auto type = jsonString("type", block);
+        if (type == "tool_result") {
+            // Only an error's text is ever read: it may say that the user refused the tool.
+            const bool isError = jsonBool("is_error", block);
+            content.results.push_back(
+                {jsonString("tool_use_id", block).value_or(""), isError,
+                 isError ? ClaudeLogParser::toolResultText(block) : std::string_view()});
+        } else if (type == "text") {
+            const auto part = jsonString("text", block);
+            if (!part) continue;
+            if (content.text) {
+                *content.text += '\n';
+                *content.text += *part;
+            } else {
+                content.text = std::string(*part);
+            }
+        }
+    }
+    return content;
+}
+
+bool refusesTool(const ToolResult& result) {
+    return result.isError && (contains(result.text, "doesn't want to proceed") ||
+                              contains(result.text, "tool use was rejected"));
+}
+
+std::string_view firstCharacters(std::string_view text, std::size_t count) {
+    return text.substr(0, graphemePrefixLength(text, count));
+}
+
+}  // namespace
+
+ClaudeLogParser::ClaudeLogParser(PricingTable pricing, bool isAuxiliary, const Clock* clock)
+    : pricing(std::move(pricing)), isAuxiliary(isAuxiliary), clock_(clock) {
+    static const SystemClock systemClock;
+    if (!clock_) clock_ = &systemClock;
+}
+
+const std::set<std::string, std::less<>>& ClaudeLogParser::knownTypes() {
+    static const std::set<std::string, std::less<>> types = {
+        "user", "assistant", "system", "ai-title", "custom-title", "summary", "queue-operation"};
+    return types;
+}
+
+const std::map<std::string, ClaudeLogParser::FileEditTool, std::less<>>&
+ClaudeLogParser::fileEditTools() {
+    static const std::map<std::string, FileEditTool, std::less<>> tools = {
+        {"Edit", {"file_path", FileChange::Kind::edited}},
+        {"MultiEdit", {"file_path", FileChange::Kind::edited}},
+        {"Write", {"file_path", FileChange::Kind::edited}},
+        {"NotebookEdit", {"notebook_path", FileChange::Kind::edited}},
+    };
+    return tools;
+}
+
+bool ClaudeLogParser::consume(std::string_view line, SessionRecord& record) {
+    const auto type = JSONLineScanner::topLevelString("type", line);
+    if (!type || !knownTypes().contains(*type)) return false;
+    const auto parsed = JSONLineScanner::object(
+        parser_, simdjson::padded_string_view(line.data(), line.size(),
+                                              line.size() + simdjson::SIMDJSON_PADDING));
+    if (!parsed) return false;
+    const object entry = *parsed;
+
+    std::optional<Date> timestamp;
+    if (const auto text = jsonString("timestamp", entry)) timestamp = LogTime::parse(*text);
+
+    const auto setTitle = [&](std::string_view key, std::optional<std::string>& title) {
+        const auto text = nonEmptyString(key, entry);
+        if (!text) return false;
+        title = truncated(*text, titleLength);
+        return true;
+    };
+
+    if (*type == "ai-title") return !isAuxiliary && setTitle("aiTitle", record.aiTitle);
+    if (*type == "custom-title") return !isAuxiliary && setTitle("customTitle", record.customTitle);
+    if (*type == "summary") {
+        return !isAuxiliary && !record.aiTitle && setTitle("summary", record.aiTitle);
+    }
+    if (*type == "queue-operation") {
+        // Queued prompts show activity but are no part of the session's start.
+        record.noteTimestamp(timestamp, true);
+        return true;
+    }
+
+    applyCommonFields(entry, timestamp, record);
+    const bool isSidechain = isAuxiliary || jsonBool("isSidechain", entry);
+    if (*type == "assistant") {
+        applyAssistant(entry, timestamp, isSidechain, record);
+    } else if (*type == "user") {
+        applyUser(entry, timestamp, isSidechain, record);
+    } else {
+        applySystem(entry, timestamp, isSidechain, record);
+    }
+    return true;
+}
+
+void ClaudeLogParser::applyCommonFields(object line, std::optional<Date> timestamp,
+                                        SessionRecord& record) const {
+    record.noteTimestamp(timestamp, isAuxiliary);
+    if (isAuxiliary) return;
+    if (const auto cwd = nonEmptyString("cwd", line)) {
+        record.cwd = std::string(*cwd);
+        if (!record.launchCwd) record.launchCwd = record.cwd;
+    }
+    if (const auto branch = nonEmptyString("gitBranch", line))
+        record.gitBranch = std::string(*branch);
+}
+
+void ClaudeLogParser::applyAssistant(object line, std::optional<Date> timestamp, bool isSidechain,
+                                     SessionRecord& record) const {
+    const auto message = jsonDictionary("message", line);
+    if (!message) return;
+    const auto model = jsonString("model", *message);
+    const auto stopReason = jsonString("stop_reason", *message);
+    const auto blocks = jsonArray("content", *message);
+
+    if (model == "<synthetic>") {
+        if (isSidechain) return;
+        record.pendingTools.clear();
+        if (jsonBool("isApiErrorMessage", line)) {
+            record.lastErrorText =
+                truncated(firstText(blocks).value_or(apiErrorMessageText), errorLength);
+            setPhase(record, ActivityPhase::apiError, timestamp);
+        } else {
+            setPhase(record, ActivityPhase::turnEnded, timestamp);
+        }
+        return;
+    }
+
+    if (model && !model->empty()) {
+        if (!isSidechain) record.currentModel = std::string(*model);
+        if (const auto usageObject = jsonDictionary("usage", *message)) {
+            const TokenUsage usage = tokenUsage(*usageObject);
+            const bool fast = jsonString("speed", *usageObject) == "fast";
+            const PriceTier tier = pricing.tier(*model, usage.promptTokens(), fast);
+            const Date dayOf = timestamp               ? *timestamp
+                               : record.lastActivityAt ? *record.lastActivityAt
+                                                       : clock_->now();
+            // An empty id would merge every message without one into a single report.
+            std::optional<std::string_view> messageID = nonEmptyString("id", *message);
+            if (!messageID) messageID = nonEmptyString("requestId", line);
+            if (!messageID) messageID = nonEmptyString("uuid", line);
+            record.recordUsage(messageID ? std::string(*messageID) : randomUUIDString(), usage,
+                               *model, LogTime::dayKey(dayOf), tier, false);
+        }
+    }
+
+    // Only calls whose result is still to come keep the turn open: a server-side tool has no
+    // result line, and a call logged again after its result is finished.
+    bool sawOpenToolCall = false;
+    if (blocks) {
+        for (const auto element : *blocks) {
+            object block;
+            if (element.get(block)) continue;
+            const auto blockType = jsonString("type", block);
+            if (!blockType) continue;
+            if (*blockType == "text") {
+                const auto text = jsonString("text", block);
+                if (!isSidechain && text && !trimmingWhitespaceAndNewlines(*text).empty()) {
+                    record.lastAssistantText = truncated(*text, assistantTextLength);
+                }
+                continue;
+            }
+            const bool isClientCall = *blockType == "tool_use";
+            if (!isClientCall && *blockType != "server_tool_use") continue;
+
+            const std::string_view name = jsonString("name", block).value_or("tool");
+            const auto id = jsonString("id", block);
+            const bool isNew = record.recordToolUse(name, id);
+            if (isNew) {
+                const auto edit = fileEditTools().find(name);
+                if (edit != fileEditTools().end()) {
+                    if (const auto input = jsonDictionary("input", block)) {
+                        if (const auto path = jsonString(edit->second.pathMember, *input)) {
+                            record.recordFileChange(*path, edit->second.kind);
+                        }
+                    }
+                }
+            }
+            if (!isClientCall || isSidechain) continue;
+            const bool pending = isPending(record, id.value_or(""));
+            if (isNew && !pending) {
+                record.pendingTools.push_back(
+                    {id ? std::string(*id) : randomUUIDString(), std::string(name), timestamp});
+            }
+            sawOpenToolCall = sawOpenToolCall || isNew || pending;
+        }
+    }
+    if (isSidechain) return;
+
+    const ActivityPhase whileTools = toolPhase(record);
+    if (stopReason == "tool_use") {
+        setPhase(record, whileTools, timestamp);
+    } else if (stopReason && std::find(turnEndingStopReasons.begin(), turnEndingStopReasons.end(),
+                                       *stopReason) != turnEndingStopReasons.end()) {
+        if (!sawOpenToolCall) record.pendingTools.clear();
+        setPhase(record, sawOpenToolCall ? whileTools : ActivityPhase::turnEnded, timestamp);
+    } else {
+        setPhase(record, sawOpenToolCall ? whileTools : ActivityPhase::streaming, timestamp);
+    }
+}
+
+void ClaudeLogParser::applyUser(object line, std::optional<Date> timestamp, bool isSidechain,
+                                SessionRecord& record) const {
+    if (isSidechain) return;
+    const auto message = jsonDictionary("message", line);
+    if (!message) return;
+    const UserContent content = userContent(*message);
+
+    if (!content.results.empty()) {
+        std::erase_if(record.pendingTools, [&](const PendingTool& tool) {
+            return std::any_of(
+                content.results.begin(), content.results.end(),
+                [&](const ToolResult& result) { return result.toolUseID == tool.id; });
+        });
+        if (std::any_of(content.results.begin(), content.results.end(), refusesTool)) {
+            record.pendingTools.clear();
+            setPhase(record, ActivityPhase::interrupted, timestamp);
+        } else if (!record.pendingTools.empty()) {
+            setPhase(record, toolPhase(record), timestamp);
+        } else {
+            setPhase(record, ActivityPhase::awaitingModel, timestamp);
+        }
+        return;
+    }
+
+    if (!content.text) return;
+    const std::string_view trimmed = trimmingWhitespaceAndNewlines(*content.text);
+    if (trimmed.empty()) return;
+    if (trimmed.starts_with("[Request interrupted by user")) {
+        record.pendingTools.clear();
+        setPhase(record, ActivityPhase::interrupted, timestamp);
+        return;
+    }
+    if (jsonBool("isMeta", line)) return;
+    if (contains(trimmed, "<local-command-stdout>") ||
+        contains(trimmed, "<local-command-stderr>") || trimmed.starts_with("<local-command")) {
+        setPhase(record, ActivityPhase::turnEnded, timestamp);
+        return;
+    }
+    if (trimmed.starts_with("<command-name>") || trimmed.starts_with("<command-message>")) {
+        if (timestamp) record.turnStartedAt = timestamp;
+        setPhase(record, ActivityPhase::awaitingModel, timestamp);
+        return;
+    }
+
+    const std::string prompt = PromptText::clean(trimmed);
+    if (prompt.empty()) return;
+    record.turnCount = counterSum(record.turnCount, 1);
+    record.lastPrompt = truncated(prompt, promptLength);
+    if (!record.firstPrompt) record.firstPrompt = record.lastPrompt;
+    record.pendingTools.clear();
+    record.lastErrorText.reset();
+    if (timestamp) record.turnStartedAt = timestamp;
+    setPhase(record, ActivityPhase::awaitingModel, timestamp);
+}
+
+void ClaudeLogParser::applySystem(object line, std::optional<Date> timestamp, bool isSidechain,
+                                  SessionRecord& record) const {
+    if (isSidechain) return;
+    const auto subtype = jsonString("subtype", line);
+    if (!subtype) return;
+    if (*subtype == "turn_duration" || *subtype == "stop_hook_summary") {
+        // The turn-end record follows an interruption or an error too; those phases stay.
+        if (record.phase == ActivityPhase::interrupted || record.phase == ActivityPhase::apiError) {
+            return;
+        }
+        record.pendingTools.clear();
+        setPhase(record, ActivityPhase::turnEnded, timestamp);
+    } else if (*subtype == "local_command") {
+        setPhase(record, ActivityPhase::turnEnded, timestamp);
+    } else if (*subtype == "api_error") {
+        std::optional<std::string_view> text;
+        if (const auto error = jsonDictionary("error", line))
+            text = nonBlankString("message", *error);
+        if (!text) text = nonBlankString("content", line);
+        record.lastErrorText = truncated(text.value_or(apiErrorRetryingText), errorLength);
+    }
+}
+
+TokenUsage ClaudeLogParser::tokenUsage(object usage) {
+    std::int64_t write5m = 0;
+    std::int64_t write1h = 0;
+    bool split = false;
+    if (const auto creation = jsonDictionary("cache_creation", usage)) {
+        write5m = jsonInt("ephemeral_5m_input_tokens", *creation);
+        write1h = jsonInt("ephemeral_1h_input_tokens", *creation);
+        split = counterSum(write5m, write1h) > 0;
+    }
+    if (!split) {
+        write5m = jsonInt("cache_creation_input_tokens", usage);
+        write1h = 0;
+    }
+    const auto server = jsonDictionary("server_tool_use", usage);
+    const auto details = jsonDictionary("output_tokens_details", usage);
+    return TokenUsage(jsonInt("input_tokens", usage), jsonInt("output_tokens", usage), write5m,
+                      write1h, jsonInt("cache_read_input_tokens", usage),
+                      details ? jsonInt("thinking_tokens", *details) : 0,
+                      server ? jsonInt("web_search_requests", *server) : 0);
+}
+
+std::string_view ClaudeLogParser::toolResultText(object block) {
+    simdjson::dom::element content;
+    if (block.at_key("content").get(content)) return {};
+    std::string_view text;
+    if (!content.get_string().get(text)) return firstCharacters(text, toolResultLength);
+    simdjson::dom::array parts;
+    if (content.get_array().get(parts)) return {};
+    for (const auto element : parts) {
+        object part;
+        if (element.get(part)) continue;
+        if (const auto partText = jsonString("text", part)) {
+            return firstCharacters(*partText, toolResultLength);
+        }
+    }
+    return {};
+}
+
+}  // namespace corvane

@@ -1,0 +1,71 @@
+#pragma once
+// Turns the lines of a Claude Code session log, or of one of its sub-agents' logs, one at a time
+// into changes of the session's record: titles, folder and branch, prompts, model, usage per
+// model, day and tier, tool calls and changed files, last texts, errors and the turn's phase.
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "CorvaneKit/Model/RecordParts.h"
+#include "CorvaneKit/Model/SessionRecord.h"
+#include "CorvaneKit/Model/TokenUsage.h"
+#include "CorvaneKit/Pricing/PricingTable.h"
+#include "CorvaneKit/Support/Clock.h"
+#include "CorvaneKit/Support/Date.h"
+
+namespace corvane {
+
+class ClaudeLogParser {
+public:
+    // The input member holding the path a file-editing tool changes, and the change it makes.
+    struct FileEditTool {
+        std::string_view pathMember;
+        FileChange::Kind kind;
+    };
+
+    // Consulted only to choose the long-context price tier.
+    PricingTable pricing;
+    // The log is a sub-agent's own file: every line counts as a sidechain, and its timestamps
+    // never move the record's start.
+    bool isAuxiliary = false;
+
+    // `clock` gives the day of usage on a line when neither it nor the record has a timestamp;
+    // it must outlive the parser. Without one the system clock is used.
+    ClaudeLogParser(PricingTable pricing, bool isAuxiliary, const Clock* clock = nullptr);
+
+    // Applies one log line (without its line feed) to `record`. False when the line is left
+    // aside (not JSON, not an object, an ignored type, a title the record does not take), true
+    // when the record may have changed. Never throws.
+    // Padding: at least simdjson::SIMDJSON_PADDING readable bytes must follow `line` in memory
+    // (IncrementalFileReader's lines have them), so that the line is parsed without a copy.
+    bool consume(std::string_view line, SessionRecord& record);
+
+    // The values of a line's "type" that the parser reads; every other line is ignored.
+    static const std::set<std::string, std::less<>>& knownTypes();
+    static const std::map<std::string, FileEditTool, std::less<>>& fileEditTools();
+
+    // The token counts of a message's "usage" object.
+    static TokenUsage tokenUsage(simdjson::dom::object usage);
+    // The first 400 characters of a tool result block's text content, else empty.
+    static std::string_view toolResultText(simdjson::dom::object block);
+
+private:
+    void applyCommonFields(simdjson::dom::object line, std::optional<Date> timestamp,
+                           SessionRecord& record) const;
+    void applyAssistant(simdjson::dom::object line, std::optional<Date> timestamp, bool isSidechain,
+                        SessionRecord& record) const;
+    void applyUser(simdjson::dom::object line, std::optional<Date> timestamp, bool isSidechain,
+                   SessionRecord& record) const;
+    void applySystem(simdjson::dom::object line, std::optional<Date> timestamp, bool isSidechain,
+                     SessionRecord& record) const;
+
+    const Clock* clock_;
+    simdjson::dom::parser parser_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,305 @@
+#include "CorvaneKit/Parsers/GeminiLogParser.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <initializer_list>
+#include <map>
+#include <unordered_set>
+#include <utility>
+
+#include "CorvaneKit/Logs/JSONAccessors.h"
+#include "CorvaneKit/Logs/JSONLineScanner.h"
+#include "CorvaneKit/Logs/LogTime.h"
+#include "CorvaneKit/Parsers/PromptText.h"
+#include "CorvaneKit/Support/Counters.h"
+#include "CorvaneKit/Support/TextTruncation.h"
+#include "CorvaneKit/Support/UnicodeText.h"
+
+namespace corvane {
+
+namespace {
+
+using simdjson::dom::object;
+
+constexpr int promptLength = 600;
+constexpr int errorLength = 300;
+constexpr int assistantTextLength = 1200;
+constexpr std::size_t projectLabelHashLength = 6;
+constexpr std::string_view defaultErrorText = "Gemini reported an error.";
+constexpr std::string_view defaultModel = "gemini";
+
+constexpr std::array<std::string_view, 4> fileEditTools = {"write_file", "replace", "edit",
+                                                           "edit_file"};
+constexpr std::array<std::string_view, 3> runningStatuses = {"executing", "scheduled",
+                                                             "validating"};
+constexpr std::string_view approvalStatus = "awaiting_approval";
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool isBlank(std::string_view text) { return trimmingWhitespaceAndNewlines(text).empty(); }
+
+// The first of `keys` whose member is a text; with `skipEmpty`, empty texts are passed over.
+std::optional<std::string_view> firstString(object o, std::initializer_list<std::string_view> keys,
+                                            bool skipEmpty) {
+    for (const auto key : keys) {
+        const auto text = jsonString(key, o);
+        if (text && !(skipEmpty && text->empty())) return text;
+    }
+    return std::nullopt;
+}
+
+// A text member with something in it besides white space; anything else counts as absent.
+std::optional<std::string_view> nonBlankString(std::string_view key, object o) {
+    const auto text = jsonString(key, o);
+    if (!text || isBlank(*text)) return std::nullopt;
+    return text;
+}
+
+std::optional<Date> timestampOf(object o) { return LogTime::parseAny(o["timestamp"]); }
+
+void setPhase(SessionRecord& record, ActivityPhase phase, std::optional<Date> timestamp) {
+    record.phase = phase;
+    if (timestamp) record.phaseSince = timestamp;
+}
+
+// A prompt that cleans to nothing (only injected spans or white space) is no turn.
+void notePrompt(SessionRecord& record, std::string_view text) {
+    const auto cleaned = PromptText::clean(text);
+    if (cleaned.empty()) return;
+    record.turnCount = counterSum(record.turnCount, 1);
+    auto prompt = truncated(cleaned, promptLength);
+    if (!record.firstPrompt) record.firstPrompt = prompt;
+    record.lastPrompt = std::move(prompt);
+}
+
+// "content" as a text, or the "text" strings of its parts joined with line feeds (in `joined`).
+std::optional<std::string_view> messageText(object message, std::string& joined) {
+    simdjson::dom::element content;
+    if (message["content"].get(content)) return std::nullopt;
+    if (std::string_view text; !content.get_string().get(text)) return text;
+    simdjson::dom::array parts;
+    if (content.get_array().get(parts)) return std::nullopt;
+    joined.clear();
+    bool found = false;
+    for (const auto part : parts) {
+        object partObject;
+        if (part.get_object().get(partObject)) continue;
+        const auto text = jsonString("text", partObject);
+        if (!text) continue;
+        if (found) joined += '\n';
+        joined += *text;
+        found = true;
+    }
+    if (!found) return std::nullopt;
+    return std::string_view(joined);
+}
+
+// The message's seconds since 1970 as the shortest decimal that reads back as the same double,
+// always with a fraction ("1700000000.0"); "0.0" without a timestamp.
+std::string timestampMessageID(std::optional<Date> timestamp) {
+    if (!timestamp) return "0.0";
+    // Fixed notation of the tiniest positive double takes a few hundred digits.
+    std::array<char, 512> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                            timestamp->secondsSince1970, std::chars_format::fixed);
+    std::string id(buffer.data(), error == std::errc() ? end : buffer.data());
+    if (id.find('.') == std::string::npos) id += ".0";
+    return id;
+}
+
+TokenUsage tokenUsage(object tokens) {
+    const auto count = [&](std::string_view key) {
+        return std::max<std::int64_t>(0, jsonInt(key, tokens));
+    };
+    const std::int64_t cached = count("cached");
+    const std::int64_t thoughts = count("thoughts");
+    const std::int64_t input = counterDifference(counterSum(count("input"), count("tool")), cached);
+    const std::int64_t output = counterSum(count("output"), thoughts);
+    return TokenUsage(input, output, 0, 0, cached, thoughts, 0);
+}
+
+}  // namespace
+
+struct GeminiLogParser::ChatState {
+    // Ids of the tool calls whose status said they were over.
+    std::unordered_set<std::string_view> finishedCalls;
+    // The long-context threshold of each model's price row: one table lookup per model.
+    std::map<std::string, std::optional<std::int64_t>, std::less<>> longContextThresholds;
+    // The joined text parts of the current message.
+    std::string joined;
+};
+
+GeminiLogParser::GeminiLogParser(PricingTable pricing, const Clock* clock)
+    : pricing(std::move(pricing)), clock_(clock) {}
+
+void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
+                                const ProjectHashResolver& resolveProjectHash) {
+    const simdjson::padded_string_view padded(bytes.data(), bytes.size(),
+                                              bytes.size() + simdjson::SIMDJSON_PADDING);
+    const auto root = JSONLineScanner::object(parser_, padded);
+    if (!root) return;
+
+    record.resetKeepingIdentity();
+    if (const auto start = LogTime::parseAny((*root)["startTime"])) {
+        record.startedAt = start;
+        record.noteTimestamp(start, false);
+    }
+    record.noteTimestamp(LogTime::parseAny((*root)["lastUpdated"]), false);
+
+    if (const auto hash = jsonString("projectHash", *root); hash && !hash->empty()) {
+        const std::string hashText(*hash);
+        auto folder = resolveProjectHash ? resolveProjectHash(hashText) : std::nullopt;
+        if (folder) {
+            record.launchCwd = *folder;
+            record.cwd = std::move(folder);
+        } else {
+            record.projectLabel =
+                "Gemini project " +
+                hashText.substr(0, graphemePrefixLength(hashText, projectLabelHashLength));
+        }
+    }
+
+    const auto messages = jsonArray("messages", *root);
+    if (!messages) return;
+    ChatState state;
+    for (const auto element : *messages) {
+        object message;
+        if (element.get_object().get(message)) continue;
+        const auto timestamp = timestampOf(message);
+        record.noteTimestamp(timestamp, false);
+
+        const auto type = jsonString("type", message);
+        if (!type) continue;
+        if (*type == "user") {
+            if (const auto text = messageText(message, state.joined)) notePrompt(record, *text);
+            record.lastErrorText.reset();
+            if (timestamp) record.turnStartedAt = timestamp;
+            record.pendingTools.clear();
+            setPhase(record, ActivityPhase::awaitingModel, timestamp);
+        } else if (*type == "gemini" || *type == "model" || *type == "assistant") {
+            applyModelMessage(message, timestamp, messageText(message, state.joined), record,
+                              state);
+        } else if (*type == "error") {
+            const auto text = messageText(message, state.joined);
+            // A blank message would leave the error without words.
+            record.lastErrorText =
+                truncated(text && !isBlank(*text) ? *text : defaultErrorText, errorLength);
+            setPhase(record, ActivityPhase::apiError, timestamp);
+        }
+    }
+}
+
+void GeminiLogParser::applyModelMessage(object message, std::optional<Date> timestamp,
+                                        std::optional<std::string_view> text, SessionRecord& record,
+                                        ChatState& state) const {
+    const auto named = nonBlankString("model", message);
+    const std::string model = named                 ? std::string(*named)
+                              : record.currentModel ? *record.currentModel
+                                                    : std::string(defaultModel);
+    record.currentModel = model;
+
+    if (text && !isBlank(*text)) record.lastAssistantText = truncated(*text, assistantTextLength);
+
+    if (const auto tokens = jsonDictionary("tokens", message)) {
+        const TokenUsage usage = tokenUsage(*tokens);
+        const Date day = timestamp               ? *timestamp
+                         : record.lastActivityAt ? *record.lastActivityAt
+                         : clock_                ? clock_->now()
+                                                 : SystemClock().now();
+        auto threshold = state.longContextThresholds.find(model);
+        if (threshold == state.longContextThresholds.end()) {
+            const auto row = pricing.price(model);
+            threshold = state.longContextThresholds
+                            .emplace(model, row && row->longContext
+                                                ? std::optional(row->longContext->thresholdTokens)
+                                                : std::nullopt)
+                            .first;
+        }
+        // Never fast: Gemini logs no service speed.
+        const PriceTier tier = threshold->second && usage.promptTokens() > *threshold->second
+                                   ? PriceTier::long_
+                                   : PriceTier::standard;
+        const auto id = jsonString("id", message);
+        const std::string messageID =
+            id && !id->empty() ? std::string(*id) : timestampMessageID(timestamp);
+        record.recordUsage(messageID, usage, model, LogTime::dayKey(day), tier, false);
+    }
+
+    bool awaitsApproval = false;
+    bool running = false;
+    if (const auto calls = jsonArray("toolCalls", message)) {
+        for (const auto element : *calls) {
+            object call;
+            if (element.get_object().get(call)) continue;
+            const std::string_view name = nonBlankString("name", call).value_or("tool");
+            auto id = jsonString("id", call);
+            if (id && id->empty()) id.reset();
+            if (record.recordToolUse(name, id) && contains(fileEditTools, name)) {
+                const auto args = jsonDictionary("args", call);
+                const auto path =
+                    args ? firstString(*args, {"file_path", "absolute_path", "path"}, true)
+                         : std::nullopt;
+                if (path) {
+                    record.recordFileChange(*path, name == "write_file" ? FileChange::Kind::created
+                                                                        : FileChange::Kind::edited);
+                }
+            }
+            const auto status = jsonString("status", call);
+            if (!status) continue;
+            const bool isRunning = contains(runningStatuses, *status);
+            const bool isAwaiting = *status == approvalStatus;
+            if (!isRunning && !isAwaiting) {
+                if (id) state.finishedCalls.insert(*id);
+                continue;
+            }
+            // A call logged again after it was over is not running again, or a finished call
+            // would read as a request for approval.
+            if (id && state.finishedCalls.count(*id)) continue;
+            running = running || isRunning;
+            awaitsApproval = awaitsApproval || isAwaiting;
+        }
+    }
+    setPhase(record,
+             awaitsApproval ? ActivityPhase::askingUser
+             : running      ? ActivityPhase::toolRunning
+                            : ActivityPhase::turnEnded,
+             timestamp);
+}
+
+std::optional<GeminiLogParser::HistoryEntry> GeminiLogParser::historyEntry(std::string_view line) {
+    // Lines are small and arrive one at a time; one parser per thread serves them all.
+    thread_local simdjson::dom::parser parser;
+    const simdjson::padded_string_view padded(line.data(), line.size(),
+                                              line.size() + simdjson::SIMDJSON_PADDING);
+    const auto root = JSONLineScanner::object(parser, padded);
+    if (!root) return std::nullopt;
+    const auto conversationID = firstString(*root, {"conversationId", "sessionId"}, true);
+    if (!conversationID) return std::nullopt;
+
+    HistoryEntry entry;
+    entry.conversationID = *conversationID;
+    entry.prompt = firstString(*root, {"display", "prompt"}, false).value_or("");
+    entry.timestamp = timestampOf(*root);
+    if (const auto workspace = firstString(*root, {"workspace", "cwd"}, false)) {
+        entry.workspace = std::string(*workspace);
+    }
+    return entry;
+}
+
+void GeminiLogParser::apply(const HistoryEntry& entry, SessionRecord& record) {
+    record.hasCompletionSignals = false;
+    record.noteTimestamp(entry.timestamp, false);
+    if (entry.workspace && !entry.workspace->empty()) {
+        if (!record.launchCwd) record.launchCwd = entry.workspace;
+        record.cwd = entry.workspace;
+    }
+    notePrompt(record, entry.prompt);
+    if (entry.timestamp) record.turnStartedAt = entry.timestamp;
+    setPhase(record, ActivityPhase::awaitingModel, entry.timestamp);
+}
+
+}  // namespace corvane
