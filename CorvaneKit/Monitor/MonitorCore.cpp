@@ -75,7 +75,7 @@ void MonitorCore::performStop() {
 void MonitorCore::release() {
     timer_.cancel();
     timer_ = {};
-    if (watcher_) watcher_->stop();
+    if (watcher_ && watcher_->isRunning()) watcher_->stop();
     watcher_.reset();
 }
 

@@ -90,7 +90,7 @@ void MonitorCore::reportProgress(std::size_t filesDone) {
 }
 
 void MonitorCore::restartWatcher() {
-    if (watcher_) watcher_->stop();
+    if (watcher_ && watcher_->isRunning()) watcher_->stop();
     watcher_.reset();
     canonicalizeRoots();
     watchedRootPaths_ = roots_.watchRootPaths();
