@@ -112,11 +112,12 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
         return unchanged(info->inode, quick);
     }
 
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a FIFO put in the log's place would block the open.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) return ReadError{path};
     // The open file decides from here on: it may have been replaced since the stat.
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0) return ReadError{path};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadError{path};
     const auto inode = static_cast<std::uint64_t>(st.st_ino);
     Start start = chooseStart(cursor, inode, static_cast<std::uint64_t>(st.st_size));
 

@@ -33,9 +33,9 @@ bool MonitorCore::due(std::optional<double> last, double now, double interval) {
 }
 
 std::optional<SessionSnapshot> MonitorCore::snapshot(const std::string& id) const {
-    const auto found = sessions_.find(id);
-    if (found == sessions_.end() || !found->second.snapshotIndex) return std::nullopt;
-    return snapshots_[*found->second.snapshotIndex];
+    const Session* session = sessions_.find(id);
+    if (!session || !session->snapshotIndex) return std::nullopt;
+    return snapshots_[*session->snapshotIndex];
 }
 
 void MonitorCore::performStart() {
@@ -75,7 +75,7 @@ void MonitorCore::performStop() {
 void MonitorCore::release() {
     timer_.cancel();
     timer_ = {};
-    if (watcher_) watcher_->stop();
+    if (watcher_ && watcher_->isRunning()) watcher_->stop();
     watcher_.reset();
 }
 
@@ -153,7 +153,7 @@ void MonitorCore::persist(bool force) {
     std::vector<SessionRecord> records;
     lenders.reserve(sessions_.size());
     records.reserve(sessions_.size());
-    for (auto& [id, session] : sessions_) {
+    for (Session& session : sessions_) {
         lenders.push_back(&session);
         records.push_back(std::move(session.record));
     }
@@ -172,8 +172,8 @@ void MonitorCore::loadIndex() {
     auto file = IndexStore::load(*configuration_.indexURL);
     if (!file) return;
     for (SessionRecord& record : file->records) {
-        std::string id = record.id;
-        sessions_.insert_or_assign(std::move(id), Session(std::move(record)));
+        const std::string id = record.id;
+        sessions_.put(id, Session(std::move(record)));
     }
     for (const auto& [path, cursor] : file->cursors)
         if (FilePaths::exists(path)) cursors_[path] = cursor;
@@ -184,9 +184,9 @@ void MonitorCore::applyPricing(PricingTable pricing) {
     if (stopped_) return;
     pricing_ = std::move(pricing);
     parsers_.setPricing(pricing_);
-    for (auto& [id, session] : sessions_) {
+    for (Session& session : sessions_) {
         session.cost.reset();
-        dirty_.insert(id);
+        dirty_.insert(session.record.id);
     }
     recompute(clock_->now());
     emit();
@@ -199,9 +199,9 @@ void MonitorCore::applyRules(NotificationRules rules) {
 
 void MonitorCore::applySummaryPath(std::string path, const std::string& id) {
     if (stopped_) return;
-    const auto found = sessions_.find(id);
-    if (found == sessions_.end()) return;
-    found->second.record.summaryPath = std::move(path);
+    Session* session = sessions_.find(id);
+    if (!session) return;
+    session->record.summaryPath = std::move(path);
     dirty_.insert(id);
     needsPersist_ = true;
     recompute(clock_->now());

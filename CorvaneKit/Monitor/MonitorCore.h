@@ -18,6 +18,7 @@
 #include "CorvaneKit/Model/SessionRecord.h"
 #include "CorvaneKit/Model/SessionSnapshot.h"
 #include "CorvaneKit/Monitor/FileEventSource.h"
+#include "CorvaneKit/Monitor/KeyedStore.h"
 #include "CorvaneKit/Monitor/LineLogReader.h"
 #include "CorvaneKit/Monitor/LogSource.h"
 #include "CorvaneKit/Monitor/MonitorConfiguration.h"
@@ -139,7 +140,8 @@ private:
     FileEventSourceFactory makeEventSource_;
     SessionLogParsers parsers_;
 
-    std::unordered_map<std::string, Session> sessions_;
+    // By record id.
+    KeyedStore<Session> sessions_;
     std::vector<SessionSnapshot> snapshots_;
     // For each snapshot, the status the notification engine last saw it with.
     std::vector<std::optional<SessionStatus>> evaluatedStatus_;

@@ -38,12 +38,13 @@ void MonitorCore::pruneOutsideRoots() {
     eraseIf(chatModificationTimes_, outside);
 
     std::vector<std::string> removed;
-    for (const auto& [id, session] : sessions_)
-        if (outside(FilePaths::resolved(session.record.sourcePath))) removed.push_back(id);
+    for (const Session& session : sessions_)
+        if (outside(FilePaths::resolved(session.record.sourcePath)))
+            removed.push_back(session.record.id);
     for (const std::string& id : removed) {
         // A parent sums its sub-agents and a sub-agent tells whether it is counted in its parent:
         // both sides of a broken link are built again.
-        const SessionRecord& record = sessions_.at(id).record;
+        const SessionRecord& record = sessions_.find(id)->record;
         if (record.parentSessionId)
             dirty_.insert(SessionRecord::recordKey(record.agent, *record.parentSessionId));
         markChildrenDirty(id);
@@ -54,7 +55,7 @@ void MonitorCore::pruneOutsideRoots() {
 
 void MonitorCore::rebuildChildIndex() {
     childrenByParent_.clear();
-    for (const auto& [id, session] : sessions_) linkToParent(id);
+    for (const Session& session : sessions_) linkToParent(session.record.id);
 }
 
 bool MonitorCore::rescan(bool initial) {
@@ -90,7 +91,7 @@ void MonitorCore::reportProgress(std::size_t filesDone) {
 }
 
 void MonitorCore::restartWatcher() {
-    if (watcher_) watcher_->stop();
+    if (watcher_ && watcher_->isRunning()) watcher_->stop();
     watcher_.reset();
     canonicalizeRoots();
     watchedRootPaths_ = roots_.watchRootPaths();

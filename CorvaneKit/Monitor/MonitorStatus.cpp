@@ -41,7 +41,7 @@ void MonitorCore::updateLiveness() {
     std::vector<const SessionRecord*> records;
     sessions.reserve(sessions_.size());
     records.reserve(sessions_.size());
-    for (auto& [id, session] : sessions_) {
+    for (Session& session : sessions_) {
         sessions.push_back(&session);
         records.push_back(&session.record);
     }
@@ -63,7 +63,8 @@ DerivedStatus MonitorCore::deriveStatus(const SessionRecord& record, Liveness li
 void MonitorCore::recompute(Date now) {
     ++recomputeGeneration_;
     // No session is added or removed below, so the map is walked in place.
-    for (auto& [id, session] : sessions_) {
+    for (Session& session : sessions_) {
+        const std::string& id = session.record.id;
         const SessionLiveness& liveness = session.liveness;
         DerivedStatus derived = deriveStatus(session.record, liveness.liveness, now);
         const bool rebuild = !session.snapshotIndex || !session.derived ||
@@ -90,10 +91,10 @@ void MonitorCore::recompute(Date now) {
         if (record.parentSessionId) {
             const std::string parentID =
                 SessionRecord::recordKey(record.agent, *record.parentSessionId);
-            const auto parent = sessions_.find(parentID);
+            Session* parent = sessions_.find(parentID);
             // A dirty parent is rebuilt in its own turn.
-            if (parent != sessions_.end() && !dirty_.contains(parentID) && parent->second.derived)
-                buildSnapshot(parentID, parent->second, parent->second.liveness);
+            if (parent && !dirty_.contains(parentID) && parent->derived)
+                buildSnapshot(parentID, *parent, parent->liveness);
         }
 
         if (progress_.isComplete && previous && isActive(*previous) && isFinished(status) &&
@@ -121,16 +122,16 @@ void MonitorCore::buildSnapshot(const std::string& id, Session& session,
     std::vector<SnapshotBuilder::Child> children;
     if (const auto found = childrenByParent_.find(id); found != childrenByParent_.end()) {
         for (const std::string& childID : found->second) {
-            const auto child = sessions_.find(childID);
-            if (child == sessions_.end()) continue;
-            children.push_back({&child->second.record, &costBreakdown(childID, child->second)});
+            Session* child = sessions_.find(childID);
+            if (!child) continue;
+            children.push_back({&child->record, &costBreakdown(childID, *child)});
         }
     }
     const SessionRecord* parent = nullptr;
     if (const SessionRecord& record = session.record; record.parentSessionId) {
-        const auto found =
+        const Session* found =
             sessions_.find(SessionRecord::recordKey(record.agent, *record.parentSessionId));
-        if (found != sessions_.end()) parent = &found->second.record;
+        if (found) parent = &found->record;
     }
     SessionSnapshot snapshot =
         SnapshotBuilder::build(session.record, *session.derived, liveness, cost, children, parent);
@@ -167,19 +168,19 @@ void MonitorCore::evaluateNotifications(Date now) {
 }
 
 void MonitorCore::removeSession(const std::string& id) {
-    const auto found = sessions_.find(id);
-    if (found == sessions_.end()) return;
-    if (const auto index = found->second.snapshotIndex) {
+    const Session* session = sessions_.find(id);
+    if (!session) return;
+    if (const auto index = session->snapshotIndex) {
         // Keep the snapshots contiguous: the last one takes the freed place.
         if (*index + 1 != snapshots_.size()) {
             snapshots_[*index] = std::move(snapshots_.back());
             evaluatedStatus_[*index] = evaluatedStatus_.back();
-            sessions_.at(snapshots_[*index].id).snapshotIndex = *index;
+            sessions_.find(snapshots_[*index].id)->snapshotIndex = *index;
         }
         snapshots_.pop_back();
         evaluatedStatus_.pop_back();
     }
-    sessions_.erase(found);
+    sessions_.erase(id);
     dirty_.erase(id);
 }
 

@@ -4,6 +4,7 @@
 // of it as MonitorUpdates. Its state lives on one serial queue; every operation here may be called
 // from any thread but that queue, and the synchronous ones throw std::logic_error there.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

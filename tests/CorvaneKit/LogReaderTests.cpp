@@ -251,7 +251,7 @@ TEST_F(LogReader, FailuresReturnTheUnavailablePath) {
     ASSERT_TRUE(std::holds_alternative<Reader::ReadError>(outcome));
     EXPECT_EQ(std::get<Reader::ReadError>(outcome).path, missing);
 
-    // A directory stats and opens, but every read fails.
+    // A directory stats and opens but is not a file to read.
     const std::string folder = (dir_ / "folder").string();
     std::filesystem::create_directory(folder);
     outcome = Reader::readNewLines(folder, std::nullopt, 1 << 20, [](auto) {});
