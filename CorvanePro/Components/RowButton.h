@@ -25,7 +25,6 @@ public:
     RowButton(QWidget* content, Look look, QWidget* parent = nullptr);
 
     QWidget* content() const { return content_; }
-    bool isHovering() const { return hovering_; }
     // The opacity of the highlight now: pressed, else hovered, else 0.
     double highlightOpacity() const;
 

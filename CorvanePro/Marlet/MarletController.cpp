@@ -59,6 +59,12 @@ MarletController::MarletController(AppModel& model, Environment environment, QOb
 MarletController::~MarletController() {
     hoverWork_.cancel();
     shrinkWork_.cancel();
+    // The window's teardown hides its content, which would call back into a half-gone
+    // controller.
+    rootView_->onShapeChanged = nullptr;
+    panel_->onHoverChange = nullptr;
+    panel_->onHidden = nullptr;
+    panel_.reset();
 }
 
 std::vector<ScreenInfo> MarletController::screens() const {

@@ -64,7 +64,6 @@ public:
     void hoverChanged(bool inside);
 
     bool isHoverPending() const { return hoverWork_.isPending(); }
-    bool isShrinkPending() const { return shrinkWork_.isPending(); }
 
 private:
     void layout(bool expanded);

@@ -16,6 +16,7 @@
 #include "CorvanePro/Services/HotKeyService.h"
 #include "CorvanePro/Style/Icons.h"
 #include "CorvanePro/Style/Palette.h"
+#include "CorvanePro/Style/ScrollAreas.h"
 #include "CorvanePro/Style/Typography.h"
 
 namespace corvane {
@@ -36,16 +37,6 @@ const TextStyle progressStyle{11, QFont::Normal};
 const TextStyle emptyTitleStyle{12, QFont::DemiBold};
 const TextStyle emptyMessageStyle{11, QFont::Normal};
 const TextStyle footerStyle{10.5, QFont::Normal};
-
-QString scrollBarStyle() {
-    return QStringLiteral(
-        "QScrollArea, #marletList { background: transparent; border: none; }"
-        "QScrollBar:vertical { background: transparent; width: 7px; margin: 6px 2px 6px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,70); border-radius: 2px;"
-        " min-height: 28px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
-}
 
 }  // namespace
 
@@ -83,13 +74,9 @@ MarletExpandedView::MarletExpandedView(AppModel& model, MarletState& state, Call
     setObjectName(QStringLiteral("marlet-expanded"));
     setAccessibleName(QStringLiteral("Corvane"));
     mute_->setObjectName(QStringLiteral("marlet-mute"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setStyleSheet(scrollBarStyle());
-    list_->viewport()->setAutoFillBackground(false);
-    listContent_->setObjectName(QStringLiteral("marletList"));
-    list_->setWidget(listContent_);
     list_->setWidgetResizable(false);
+    list_->setWidget(listContent_);
+    styleTransparentList(*list_);
     updateMuteButton();
 }
 
@@ -178,7 +165,11 @@ MarletExpandedView::Bands MarletExpandedView::bands() const {
 }
 
 void MarletExpandedView::rebuildRows() {
-    for (auto& [button, row] : rows_) delete button;
+    // Out of the tree at once, deleted later: the clicked row may be the one asking.
+    for (auto& [button, row] : rows_) {
+        button->setParent(nullptr);
+        button->deleteLater();
+    }
     rows_.clear();
     for (const SessionSnapshot& session : sessions_) {
         auto* row =

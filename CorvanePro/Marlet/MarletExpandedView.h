@@ -46,7 +46,6 @@ public:
     QScrollArea* list() const { return list_; }
     // The rows in display order.
     std::vector<RowButton*> rows() const;
-    bool showsEmptyState() const { return sessions_.empty(); }
     std::optional<QString> mutedLabel() const;
 
 protected:

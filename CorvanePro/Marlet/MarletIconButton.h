@@ -15,7 +15,6 @@ public:
 
     void set(QString symbol, QString help, std::function<void()> action);
     const QString& symbol() const { return symbol_; }
-    bool isHovering() const { return hovering_; }
 
     QSize sizeHint() const override { return {24, 22}; }
 

@@ -46,7 +46,6 @@ void MarletPanel::setContent(QWidget* content) {
 }
 
 void MarletPanel::setFrame(const QRectF& frame) {
-    frame_ = frame;
     setGeometry(QRect(
         static_cast<int>(std::lround(frame.x())), static_cast<int>(std::lround(frame.y())),
         static_cast<int>(std::ceil(frame.width())), static_cast<int>(std::ceil(frame.height()))));

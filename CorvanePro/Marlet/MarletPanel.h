@@ -20,7 +20,6 @@ public:
 
     // Position and size; a fractional size is rounded up, the shape inside keeps its own.
     void setFrame(const QRectF& frame);
-    QRectF frame() const { return frame_; }
 
     // Shows the panel without activating the application or taking focus.
     void orderFront();
@@ -42,7 +41,6 @@ protected:
 
 private:
     QWidget* content_ = nullptr;
-    QRectF frame_;
     bool usesMask_ = false;
 };
 

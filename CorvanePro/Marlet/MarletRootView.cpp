@@ -237,9 +237,9 @@ void MarletRootView::paintEvent(QPaintEvent*) {
     const QRectF c = placed(collapsedSize());
     painter.setOpacity(1 - progress_);
     painter.drawPixmap(QPointF(std::lround(c.left()), 0), collapsedImage_);
-    // The list grows from 96 % anchored at the top while it fades in.
+    // The list fades in while it grows with the shape, anchored at its top.
     const QRectF e = placed(expandedSize());
-    const double scale = 0.96 + 0.04 * progress_;
+    const double scale = std::clamp(shapeSize().width() / e.width(), 0.5, 1.0);
     painter.setOpacity(std::clamp(progress_, 0.0, 1.0));
     painter.translate(e.center().x(), 0);
     painter.scale(scale, scale);

@@ -4,17 +4,20 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
 
 #include "CorvaneKit/Model/SessionStatus.h"
+#include "CorvanePro/Marlet/MarletPanel.h"
+#include "CorvanePro/Marlet/MarletState.h"
 
 namespace corvane {
 namespace {
 
 using Kind = WindowManager::Kind;
 
-constexpr int onboardingCollapseDelayMs = 2500;
+constexpr double onboardingCollapseDelay = 2.5;
 
 }  // namespace
 
@@ -37,6 +40,7 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment, QObject
     : QObject(parent),
       options_(std::move(options)),
       environment_(std::move(environment)),
+      scheduler_(environment_.scheduler ? environment_.scheduler : std::make_shared<QtScheduler>()),
       frames_(environment_.makeFrameStore()),
       notifications_(std::make_shared<NotificationService>(environment_.bus)),
       windows_(*frames_),
@@ -109,7 +113,7 @@ void AppDelegate::startNormal() {
     installMarletAndStatusItem(*model_);
     model_->start();
     if (model_->settings().hotKeyEnabled()) hotKey_.registerHotKey(HotKeyService::panelHotKey);
-    if (!model_->settings().hasCompletedOnboarding() && model_) showOnboarding();
+    if (model_ && !model_->settings().hasCompletedOnboarding()) showOnboarding();
 }
 
 void AppDelegate::startTestMode() {
@@ -118,12 +122,16 @@ void AppDelegate::startTestMode() {
         return;
     }
     testRunner_ = environment_.seams.makeTestModeRunner(options_.reportURL);
-    model_ = std::make_unique<AppModel>(testRunner_->makeSettings(), testRunner_->configuration(),
+    std::unique_ptr<AppSettings> settings = testRunner_->makeSettings();
+    AppModel::Configuration configuration = testRunner_->configuration();
+    model_ = std::make_unique<AppModel>(std::move(settings), std::move(configuration),
                                         testRunner_->recorder(), environment_.modelServices);
     windows_.setActivationPolicy(options_.exitWhenDone ? ActivationPolicy::accessory
                                                        : ActivationPolicy::regular);
     mainMenu_ = makeMainMenu();
     installMarletAndStatusItem(*model_);
+    marlet_->state().setPinned(true);
+    marlet_->expand();
     windows_.keepsDockIcon = true;
     windows_.activatesApp = !options_.exitWhenDone;
     show(Kind::testMode, QStringLiteral("Corvane Pro — Test Mode"), false, QSize(460, 420),
@@ -228,13 +236,49 @@ void AppDelegate::show(Kind kind, const QString& title, bool resizable, QSize si
     if (window && mainMenu_) window->addActions(mainMenu_->actions());
 }
 
-void AppDelegate::toggleMarlet() {}
+void AppDelegate::toggleMarlet() {
+    if (marlet_) marlet_->toggle();
+}
 
 void AppDelegate::muteForOneHour() {
     if (model_) model_->muteForOneHour();
 }
 
-void AppDelegate::installMarletAndStatusItem(AppModel& model) { (void)model; }
+void AppDelegate::installMarletAndStatusItem(AppModel& model) {
+    const QPointer self(this);
+    marlet_ = std::make_unique<MarletController>(
+        model, MarletController::Environment{scheduler_, environment_.screens});
+    marlet_->onOpenMainWindow = [self] {
+        if (self) self->openMainWindow();
+    };
+    marlet_->onOpenSettings = [self] {
+        if (self) self->openSettings();
+    };
+    if (model.settings().showMarlet()) {
+        marlet_->refreshScreen();
+        marlet_->panel().orderFront();
+    }
+
+    statusItem_ = std::make_unique<StatusItemController>(model);
+    statusItem_->onOpenMainWindow = [self] {
+        if (self) self->openMainWindow();
+    };
+    statusItem_->onOpenSettings = [self] {
+        if (self) self->openSettings();
+    };
+    statusItem_->onToggleMarlet = [self] {
+        if (self) self->toggleMarlet();
+    };
+    statusItem_->isMarletVisible = [self] {
+        return self && self->marlet_ && self->marlet_->panel().isVisible();
+    };
+    // The main menu lives on the item: the tray is where this program's menu is reached.
+    if (mainMenu_) statusItem_->statusItem().setContextMenu(mainMenu_.get());
+
+    hotKey_.onPress = [self] {
+        if (self) self->toggleMarlet();
+    };
+}
 
 void AppDelegate::openSession(const QString& id) {
     if (!model_) return;
@@ -250,6 +294,12 @@ void AppDelegate::openSession(const QString& id) {
 void AppDelegate::finishOnboarding() {
     if (model_) model_->settings().setHasCompletedOnboarding(true);
     windows_.close(Kind::onboarding);
+    if (!marlet_) return;
+    marlet_->expand();
+    const QPointer self(this);
+    scheduler_->schedule(onboardingCollapseDelay, [self] {
+        if (self && self->marlet_) self->marlet_->collapse();
+    });
 }
 
 SettingsActions AppDelegate::makeSettingsActions() {
@@ -276,6 +326,14 @@ SettingsActions AppDelegate::makeSettingsActions() {
 void AppDelegate::setMarletVisible(bool visible) {
     if (!model_) return;
     model_->settings().setShowMarlet(visible);
+    if (!marlet_) return;
+    if (visible) {
+        marlet_->refreshScreen();
+        marlet_->panel().orderFront();
+    } else {
+        marlet_->collapse();
+        marlet_->panel().orderOut();
+    }
 }
 
 void AppDelegate::setHotKeyEnabled(bool enabled) {

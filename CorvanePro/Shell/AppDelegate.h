@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CorvanePro/MainWindow/MainWindowState.h"
+#include "CorvanePro/Marlet/MarletController.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "CorvanePro/Services/HotKeyService.h"
 #include "CorvanePro/Services/NotificationService.h"
@@ -20,8 +21,9 @@
 #include "CorvanePro/Shell/LaunchOptions.h"
 #include "CorvanePro/Shell/LaunchSeams.h"
 #include "CorvanePro/Shell/WindowManager.h"
+#include "CorvanePro/StatusItem/StatusItemController.h"
+#include "CorvanePro/Support/Scheduler.h"
 
-class QAction;
 class QMenu;
 
 namespace corvane {
@@ -30,7 +32,8 @@ class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    // The world the delegate acts on; tests pass private folders, buses and fakes.
+    // The world the delegate acts on; tests pass private folders, buses and fakes. The
+    // factories and `exit` are required; the rest may stay empty.
     struct Environment {
         // The user's settings in normal mode.
         std::function<std::unique_ptr<AppSettings>()> makeSettings;
@@ -41,6 +44,10 @@ public:
         QDBusConnection bus{QString()};
         // Empty: $DISPLAY.
         QByteArray hotKeyDisplay;
+        // Null: Qt timers.
+        std::shared_ptr<Scheduler> scheduler;
+        // Null: the application's screens.
+        std::function<std::vector<ScreenInfo>()> screens;
         LaunchSeams seams;
         // Ends the event loop with a status.
         std::function<void(int status)> exit;
@@ -89,6 +96,8 @@ public:
 
     const LaunchOptions& options() const { return options_; }
     AppModel* model() const { return model_.get(); }
+    MarletController* marlet() const { return marlet_.get(); }
+    StatusItemController* statusItem() const { return statusItem_.get(); }
     WindowManager& windows() { return windows_; }
     HotKeyService& hotKey() { return hotKey_; }
     NotificationService& notifications() const { return *notifications_; }
@@ -106,15 +115,18 @@ private:
 
     const LaunchOptions options_;
     Environment environment_;
+    std::shared_ptr<Scheduler> scheduler_;
     std::unique_ptr<QSettings> frames_;
     std::shared_ptr<NotificationService> notifications_;
     MainWindowState mainState_;
     std::unique_ptr<TestModeRunnerInterface> testRunner_;
+    std::unique_ptr<QMenu> mainMenu_;
     std::unique_ptr<AppModel> model_;
+    std::unique_ptr<MarletController> marlet_;
+    std::unique_ptr<StatusItemController> statusItem_;
     // Windows hold views over the model and the states above, so they go first.
     WindowManager windows_;
     HotKeyService hotKey_;
-    std::unique_ptr<QMenu> mainMenu_;
 };
 
 }  // namespace corvane

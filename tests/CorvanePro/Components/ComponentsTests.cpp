@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -8,6 +9,7 @@
 #include "CorvanePro/Components/CardStyle.h"
 #include "CorvanePro/Components/EmptyStateView.h"
 #include "CorvanePro/Components/LiveTimerText.h"
+#include "CorvanePro/Components/RowButton.h"
 #include "CorvanePro/Components/SessionRow.h"
 #include "CorvanePro/Components/StatTile.h"
 #include "CorvanePro/Components/StatusBadge.h"
@@ -148,6 +150,21 @@ TEST(StatusDot, RingOnlyForActiveStatusesAndPulseOnlyFromShowing) {
     EXPECT_EQ(StatusDot::pulsePeriodMs(SessionStatus::waiting), 1100);
     EXPECT_EQ(StatusDot::pulsePeriodMs(SessionStatus::working), 1600);
     EXPECT_EQ(StatusDot::pulsePeriodMs(SessionStatus::done), 0);
+}
+
+TEST(RowButton, HighlightsAtSixPercentHoveredAndTwelvePressed) {
+    RowButton button(new QWidget, RowButton::Look::menuRow());
+    EXPECT_EQ(button.highlightOpacity(), 0);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_DOUBLE_EQ(button.highlightOpacity(), 0.06);
+    button.setDown(true);
+    EXPECT_DOUBLE_EQ(button.highlightOpacity(), 0.12);
+    button.setDown(false);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&button, &leave);
+    EXPECT_EQ(button.highlightOpacity(), 0);
+    EXPECT_DOUBLE_EQ(RowButton::Look::marletRow().hoverOpacity, 0.09);
 }
 
 TEST(StatTile, AccentTintReadsAsPrimary) {

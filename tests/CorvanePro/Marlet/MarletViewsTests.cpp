@@ -283,6 +283,40 @@ TEST_F(MarletViewTest, AFixedTimeGivesTheSameRenderWhateverTheClock) {
     EXPECT_EQ(first.size(), QSize(468, 297));
 }
 
+TEST_F(MarletViewTest, ShapesOfThePillTheNotchBarAndTheExpandedPanel) {
+    auto pill = makeRoot(false);
+    EXPECT_EQ(pill->shapeSize(), QSizeF(236, 22));
+    EXPECT_DOUBLE_EQ(pill->bottomRadius(), 11);
+    EXPECT_DOUBLE_EQ(pill->topRadius(), 11);
+
+    state_.setGeometry({QRectF(0, 0, 1512, 982), true, 185, 37});
+    EXPECT_EQ(pill->shapeSize(), QSizeF(333, 37));
+    EXPECT_DOUBLE_EQ(pill->bottomRadius(), 18.5);
+    EXPECT_DOUBLE_EQ(pill->topRadius(), 0) << "square along the screen edge";
+
+    state_.setExpanded(true);
+    EXPECT_FALSE(pill->isTransitioning()) << "off screen the change is immediate";
+    EXPECT_DOUBLE_EQ(pill->bottomRadius(), 22);
+    EXPECT_DOUBLE_EQ(pill->topRadius(), 0);
+    EXPECT_TRUE(pill->expandedView()->isVisibleTo(pill.get()));
+    EXPECT_FALSE(pill->collapsedView()->isVisibleTo(pill.get()));
+}
+
+TEST_F(MarletViewTest, OnScreenTheStatesMorphIntoEachOther) {
+    auto root = makeRoot(false);
+    root->resize(468, 200);
+    root->show();
+    state_.setExpanded(true);
+    EXPECT_TRUE(root->isTransitioning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isTransitioning(); }, 5000));
+    EXPECT_EQ(root->shapeSize(), QSizeF(468, 186.5 + 34)) << "with the indexing row";
+    EXPECT_TRUE(root->expandedView()->isVisible());
+    state_.setExpanded(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isTransitioning(); }, 5000));
+    EXPECT_TRUE(root->collapsedView()->isVisible());
+    EXPECT_EQ(root->shapeSize(), QSizeF(236, 22));
+}
+
 // The panel in its four looks, for a person to look at.
 TEST_F(MarletViewTest, RenderThePanel) {
     test::ScopedTimeZone zone("UTC");

@@ -8,9 +8,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QSystemTrayIcon>
 #include <memory>
 
 #include "CorvaneKit/Notifications/RecordingNotificationSink.h"
+#include "CorvanePro/Marlet/MarletPanel.h"
+#include "CorvanePro/Marlet/MarletState.h"
+#include "CorvanePro/StatusItem/StatusPopup.h"
+#include "tests/CorvanePro/Support/FakeScheduler.h"
 #include "tests/CorvanePro/Support/ModelFakes.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
 #include "tests/CorvanePro/Support/XvfbServer.h"
@@ -60,6 +65,7 @@ protected:
         e.paths = {folder_.path("support")};
         e.modelServices = {FakeMonitor::factory(monitor_), jumping_, nullptr};
         e.hotKeyDisplay = hotKeyDisplay_;
+        e.scheduler = scheduler_;
         e.exit = [this](int status) { exits_.push_back(status); };
         return e;
     }
@@ -81,6 +87,8 @@ protected:
     }
 
     QWidget* window(Kind kind) const { return delegate_->windows().window(kind); }
+    bool panelVisible() const { return delegate_->marlet()->panel().isVisible(); }
+    bool panelExpanded() const { return delegate_->marlet()->state().isExpanded(); }
     QAction* menuItem(const QString& title) const {
         for (QAction* action : delegate_->mainMenu()->actions()) {
             if (action->text() == title) return action;
@@ -92,6 +100,7 @@ protected:
     TemporaryFolder folder_;
     std::shared_ptr<FakeMonitor::Calls> monitor_ = std::make_shared<FakeMonitor::Calls>();
     std::shared_ptr<FakeJumping> jumping_ = std::make_shared<FakeJumping>();
+    std::shared_ptr<testing::FakeScheduler> scheduler_ = std::make_shared<testing::FakeScheduler>();
     QByteArray hotKeyDisplay_ = "no-such-display:0";
     std::vector<int> exits_;
     std::unique_ptr<AppDelegate> delegate_;
@@ -211,6 +220,71 @@ TEST_F(AppDelegateTest, WithoutAModelTheMenuDoesNothing) {
     EXPECT_EQ(monitor_->stops, 0);
 }
 
+TEST_F(AppDelegateTest, PanelShowsAtStartUnlessSwitchedOff) {
+    startNormally();
+    EXPECT_TRUE(panelVisible());
+    EXPECT_FALSE(panelExpanded());
+    delegate_.reset();
+    settle();
+
+    seedSettings("showMarlet", false);
+    startNormally();
+    EXPECT_FALSE(panelVisible());
+}
+
+TEST_F(AppDelegateTest, MenuItemAndHotKeyToggleThePanel) {
+    AppDelegate& delegate = startNormally();
+    menuItem("Show or Hide the Marlet")->trigger();
+    EXPECT_FALSE(panelVisible());
+    EXPECT_FALSE(delegate.model()->settings().showMarlet());
+    ASSERT_TRUE(delegate.hotKey().onPress);
+    delegate.hotKey().onPress();
+    EXPECT_TRUE(panelVisible());
+    EXPECT_TRUE(delegate.model()->settings().showMarlet());
+}
+
+TEST_F(AppDelegateTest, PanelControlsOpenTheWindows) {
+    AppDelegate& delegate = startNormally();
+    delegate.marlet()->handleOpenApp();
+    EXPECT_NE(window(Kind::main), nullptr);
+    delegate.marlet()->handleOpenSettings();
+    EXPECT_NE(window(Kind::settings), nullptr);
+}
+
+TEST_F(AppDelegateTest, HidingThePanelFromTheSettingsCollapsesIt) {
+    AppDelegate& delegate = startNormally();
+    delegate.marlet()->expand();
+    const SettingsActions actions = delegate.makeSettingsActions();
+    actions.setMarletVisible(false);
+    EXPECT_FALSE(panelVisible());
+    EXPECT_FALSE(panelExpanded());
+    EXPECT_FALSE(delegate.model()->settings().showMarlet());
+    actions.setMarletVisible(true);
+    EXPECT_TRUE(panelVisible());
+    EXPECT_TRUE(delegate.model()->settings().showMarlet());
+}
+
+TEST_F(AppDelegateTest, TrayItemCarriesTheMenuAndReachesTheDelegate) {
+    AppDelegate& delegate = startNormally();
+    StatusItemController& item = *delegate.statusItem();
+    EXPECT_EQ(item.statusItem().contextMenu(), delegate.mainMenu());
+
+    EXPECT_TRUE(item.isMarletVisible());
+    item.onToggleMarlet();
+    EXPECT_FALSE(panelVisible());
+    EXPECT_FALSE(item.isMarletVisible());
+    item.onOpenMainWindow();
+    EXPECT_NE(window(Kind::main), nullptr);
+    item.onOpenSettings();
+    EXPECT_NE(window(Kind::settings), nullptr);
+
+    // A right click opens the menu, a left click the popup.
+    emit item.statusItem().activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(item.popover().isVisible());
+    emit item.statusItem().activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(item.popover().isVisible());
+}
+
 class NotificationClickTest : public AppDelegateTest {
 protected:
     void SetUp() override {
@@ -301,6 +375,11 @@ TEST_F(AppDelegateTest, FinishingOnboardingClosesItForGood) {
     delegate.finishOnboarding();
     settle();
     EXPECT_EQ(window(Kind::onboarding), nullptr);
+    EXPECT_TRUE(panelExpanded()) << "the panel shows itself";
+    scheduler_->advance(2.4);
+    EXPECT_TRUE(panelExpanded());
+    scheduler_->advance(0.1);
+    EXPECT_FALSE(panelExpanded());
     EXPECT_TRUE(delegate.model()->settings().hasCompletedOnboarding());
     EXPECT_TRUE(QSettings(path("settings.ini"), QSettings::IniFormat)
                     .value("hasCompletedOnboarding")
@@ -326,8 +405,6 @@ TEST_F(AppDelegateTest, SettingsActionsDoNothingOnceTheDelegateIsGone) {
 TEST_F(AppDelegateTest, SettingsActionsChangeTheSettings) {
     AppDelegate& delegate = startNormally();
     const SettingsActions actions = delegate.makeSettingsActions();
-    actions.setMarletVisible(false);
-    EXPECT_FALSE(delegate.model()->settings().showMarlet());
     actions.setHotKeyEnabled(true);
     EXPECT_TRUE(delegate.model()->settings().hotKeyEnabled());
     actions.setHotKeyEnabled(false);
@@ -483,6 +560,8 @@ TEST_F(LaunchSeamTest, TestModeBuildsItsModelAndRunsTheSteps) {
         EXPECT_EQ(testWindow->size(), QSize(460, 420));
         EXPECT_NE(testWindow->findChild<QLabel*>(), nullptr);
         EXPECT_EQ(delegate_->mainMenu() != nullptr, true);
+        EXPECT_TRUE(delegate_->marlet()->state().isPinned());
+        EXPECT_TRUE(panelExpanded());
         EXPECT_EQ(window(Kind::onboarding), nullptr);
         EXPECT_FALSE(delegate_->hotKey().isRegistered());
 
