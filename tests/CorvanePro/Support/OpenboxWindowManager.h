@@ -1,0 +1,26 @@
+#pragma once
+// Openbox as the EWMH window manager of a test's X server, stopped with the object.
+// `isRunning()` is false and `error()` says why when it could not start or take over.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+namespace corvane::testing {
+
+class OpenboxWindowManager {
+public:
+    explicit OpenboxWindowManager(const QByteArray& displayName);
+    ~OpenboxWindowManager();
+    OpenboxWindowManager(const OpenboxWindowManager&) = delete;
+    OpenboxWindowManager& operator=(const OpenboxWindowManager&) = delete;
+
+    bool isRunning() const { return error_.isEmpty(); }
+    const QString& error() const { return error_; }
+
+private:
+    QProcess process_;
+    QString error_;
+};
+
+}  // namespace corvane::testing
