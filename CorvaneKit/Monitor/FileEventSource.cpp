@@ -1,0 +1,34 @@
+#include "CorvaneKit/Monitor/FileEventSource.h"
+
+#include "CorvaneKit/Linux/FileWatcher.h"
+
+namespace corvane {
+
+namespace {
+
+class InotifyEventSource final : public FileEventSource {
+public:
+    InotifyEventSource(std::vector<std::string> paths, SerialQueue& queue, double latency,
+                       Handler handler, RescanHandler rescanHandler)
+        : watcher_(std::move(paths), queue, latency, std::move(handler), std::move(rescanHandler)) {
+    }
+
+    bool start() override { return watcher_.start(); }
+    void stop() override { watcher_.stop(); }
+    bool isRunning() const override { return watcher_.isRunning(); }
+
+private:
+    FileWatcher watcher_;
+};
+
+}  // namespace
+
+FileEventSourceFactory inotifyEventSources() {
+    return [](std::vector<std::string> paths, SerialQueue& queue, double latency,
+              FileEventSource::Handler handler, FileEventSource::RescanHandler rescanHandler) {
+        return std::make_unique<InotifyEventSource>(std::move(paths), queue, latency,
+                                                    std::move(handler), std::move(rescanHandler));
+    };
+}
+
+}  // namespace corvane

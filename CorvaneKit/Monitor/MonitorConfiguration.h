@@ -1,0 +1,31 @@
+#pragma once
+// The session monitor's start-up settings, built by the application.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CorvaneKit/Monitor/WatchedRoot.h"
+#include "CorvaneKit/Status/StatusPolicy.h"
+
+namespace corvane {
+
+struct MonitorConfiguration {
+    // Replaced by SessionMonitor::updateRoots.
+    std::vector<WatchedRoot> roots;
+    // The path of index.plist; absent means no index is ever read or written.
+    std::optional<std::string> indexURL;
+    StatusPolicy statusPolicy;
+    // Seconds between ticks; the first tick comes one interval after the start.
+    double tickInterval;
+    // Least seconds between two process scans.
+    double processScanInterval;
+    // Off: the process list is never read and every scan counts as failed.
+    bool processScanningEnabled;
+    // Least seconds between two routine updates.
+    double emitInterval;
+    // Least seconds between two routine index saves.
+    double persistInterval;
+};
+
+}  // namespace corvane

@@ -1,0 +1,209 @@
+#include "CorvaneKit/Monitor/MonitorCore.h"
+
+#include <sys/stat.h>
+
+#include <map>
+
+#include "CorvaneKit/Monitor/IndexStore.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr double hotCheckInterval = 4;
+constexpr double rootCheckInterval = 30;
+
+bool itemExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+MonitorCore::MonitorCore(SerialQueue& queue, MonitorConfiguration configuration,
+                         PricingTable pricing, NotificationRules rules,
+                         std::shared_ptr<ProcessProvider> processProvider,
+                         std::shared_ptr<const Clock> clock, FileEventSourceFactory makeEventSource)
+    : queue_(queue),
+      configuration_(std::move(configuration)),
+      pricing_(std::move(pricing)),
+      rules_(std::move(rules)),
+      processProvider_(std::move(processProvider)),
+      clock_(std::move(clock)),
+      makeEventSource_(std::move(makeEventSource)),
+      parsers_(pricing_, clock_) {}
+
+bool MonitorCore::due(std::optional<double> last, double now, double interval) {
+    constexpr double resolution = 1e-6;
+    return !last || now - *last >= interval - resolution;
+}
+
+std::optional<SessionSnapshot> MonitorCore::snapshot(const std::string& id) const {
+    const auto found = sessions_.find(id);
+    if (found == sessions_.end() || !found->second.snapshotIndex) return std::nullopt;
+    return snapshots_[*found->second.snapshotIndex];
+}
+
+void MonitorCore::performStart() {
+    if (isStarted_ || stopped_) return;
+    isStarted_ = true;
+    canonicalizeRoots();
+    loadIndex();
+    // Roots may have been removed while the program was not running.
+    if (roots_.allEnabledExist()) pruneOutsideRoots();
+    if (!sessions_.empty()) {
+        recompute(clock_->now());
+        emit();
+    }
+    // Watching starts before the roots are listed, so a file created during the first indexing
+    // is reported rather than missed.
+    restartWatcher();
+    if (!rescan(true)) return;
+    const Date now = clock_->now();
+    scanProcessesIfNeeded(true);
+    recompute(now);
+    notificationEngine_.arm(snapshots_, now, rules_);
+    progress_.filesDone = progress_.filesTotal;
+    progress_.isComplete = true;
+    startTimer();
+    persist(true);
+    emit();
+}
+
+void MonitorCore::performStop() {
+    stopped_ = true;
+    release();
+    persist(true);
+}
+
+void MonitorCore::release() {
+    timer_.cancel();
+    timer_ = {};
+    if (watcher_) watcher_->stop();
+    watcher_.reset();
+}
+
+void MonitorCore::startTimer() {
+    timer_ = queue_.every(std::chrono::duration<double>(configuration_.tickInterval),
+                          [weak = weak_from_this()] {
+                              if (const auto self = weak.lock()) self->tick();
+                          });
+}
+
+void MonitorCore::tick() {
+    if (stopped_) return;
+    const Date now = clock_->now();
+    const double monotonic = monotonicNow();
+    if (due(lastHotCheck_, monotonic, hotCheckInterval)) {
+        lastHotCheck_ = monotonic;
+        hotCheck(now);
+    }
+    if (due(lastRootCheck_, monotonic, rootCheckInterval)) {
+        lastRootCheck_ = monotonic;
+        if (roots_.watchRootPaths() != watchedRootPaths_ || watcherNeedsRestart_) {
+            restartWatcher();
+            rescan(false);
+        } else if (rescanRequested_) {
+            rescan(false);
+        }
+    }
+    scanProcessesIfNeeded(false);
+    recompute(now);
+    if (progress_.isComplete) {
+        auto intents = notificationEngine_.evaluate(snapshots_, now, rules_);
+        pendingNotifications_.insert(pendingNotifications_.end(),
+                                     std::make_move_iterator(intents.begin()),
+                                     std::make_move_iterator(intents.end()));
+    }
+    emitIfDue();
+    persist(false);
+}
+
+void MonitorCore::emit() {
+    MonitorUpdate update{
+        .sessions = snapshots_,
+        .notifications = std::move(pendingNotifications_),
+        .finished = std::move(pendingFinished_),
+        .progress = progress_,
+        .processes = processes_,
+        .includesSessions = true,
+    };
+    pendingNotifications_.clear();
+    pendingFinished_.clear();
+    pendingEmit_ = false;
+    lastEmit_ = monotonicNow();
+    if (onUpdate_) onUpdate_(update);
+}
+
+void MonitorCore::emitIfDue() {
+    if (!pendingNotifications_.empty() || !pendingFinished_.empty()) {
+        emit();
+    } else if (pendingEmit_ && due(lastEmit_, monotonicNow(), configuration_.emitInterval)) {
+        emit();
+    }
+}
+
+void MonitorCore::emitProgressOnly() {
+    if (!onUpdate_) return;
+    MonitorUpdate update;
+    update.progress = progress_;
+    update.includesSessions = false;
+    onUpdate_(update);
+}
+
+void MonitorCore::persist(bool force) {
+    if (!configuration_.indexURL || !needsPersist_) return;
+    const double monotonic = monotonicNow();
+    if (!force && !due(lastPersist_, monotonic, configuration_.persistInterval)) return;
+    std::vector<SessionRecord> records;
+    records.reserve(sessions_.size());
+    for (const auto& [id, session] : sessions_) records.push_back(session.record);
+    const IndexStore::IndexFile file(
+        std::move(records), std::map<std::string, FileCursor>(cursors_.begin(), cursors_.end()));
+    lastPersist_ = monotonic;
+    // A failed save stays due, so the next opportunity tries again.
+    if (IndexStore::save(file, *configuration_.indexURL)) needsPersist_ = false;
+}
+
+void MonitorCore::loadIndex() {
+    if (!configuration_.indexURL) return;
+    auto file = IndexStore::load(*configuration_.indexURL);
+    if (!file) return;
+    for (SessionRecord& record : file->records) {
+        std::string id = record.id;
+        sessions_.insert_or_assign(std::move(id), Session(std::move(record)));
+    }
+    for (const auto& [path, cursor] : file->cursors)
+        if (itemExists(path)) cursors_[path] = cursor;
+    rebuildChildIndex();
+}
+
+void MonitorCore::applyPricing(PricingTable pricing) {
+    if (stopped_) return;
+    pricing_ = std::move(pricing);
+    parsers_.setPricing(pricing_);
+    for (auto& [id, session] : sessions_) {
+        session.cost.reset();
+        dirty_.insert(id);
+    }
+    recompute(clock_->now());
+    emit();
+}
+
+void MonitorCore::applyRules(NotificationRules rules) {
+    if (stopped_) return;
+    rules_ = std::move(rules);
+}
+
+void MonitorCore::applySummaryPath(std::string path, const std::string& id) {
+    if (stopped_) return;
+    const auto found = sessions_.find(id);
+    if (found == sessions_.end()) return;
+    found->second.record.summaryPath = std::move(path);
+    dirty_.insert(id);
+    needsPersist_ = true;
+    recompute(clock_->now());
+    emit();
+}
+
+}  // namespace corvane

@@ -1,0 +1,179 @@
+#pragma once
+// The session monitor's state and its operations on it. Everything here runs on the monitor's
+// serial queue; SessionMonitor is the thread-safe front that queues work onto it.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "CorvaneKit/Logs/FileCursor.h"
+#include "CorvaneKit/Model/SessionRecord.h"
+#include "CorvaneKit/Model/SessionSnapshot.h"
+#include "CorvaneKit/Monitor/FileEventSource.h"
+#include "CorvaneKit/Monitor/LineLogReader.h"
+#include "CorvaneKit/Monitor/LogSource.h"
+#include "CorvaneKit/Monitor/MonitorConfiguration.h"
+#include "CorvaneKit/Monitor/MonitorUpdate.h"
+#include "CorvaneKit/Monitor/ProcessMatcher.h"
+#include "CorvaneKit/Monitor/ProcessProvider.h"
+#include "CorvaneKit/Monitor/ProjectHashIndex.h"
+#include "CorvaneKit/Monitor/RootSet.h"
+#include "CorvaneKit/Monitor/SessionLogParsers.h"
+#include "CorvaneKit/Notifications/NotificationEngine.h"
+#include "CorvaneKit/Notifications/NotificationRules.h"
+#include "CorvaneKit/Pricing/CostBreakdown.h"
+#include "CorvaneKit/Pricing/PricingTable.h"
+#include "CorvaneKit/Status/DerivedStatus.h"
+#include "CorvaneKit/Support/Clock.h"
+#include "CorvaneKit/Support/SerialQueue.h"
+
+namespace corvane {
+
+class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
+public:
+    using UpdateHandler = std::function<void(const MonitorUpdate&)>;
+
+    MonitorCore(SerialQueue& queue, MonitorConfiguration configuration, PricingTable pricing,
+                NotificationRules rules, std::shared_ptr<ProcessProvider> processProvider,
+                std::shared_ptr<const Clock> clock, FileEventSourceFactory makeEventSource);
+
+    // Set from other threads once stop() has been asked for; long work gives way when it sees it.
+    std::atomic<bool> stopRequested{false};
+
+    // Bodies of the public operations.
+    void setOnUpdate(UpdateHandler handler) { onUpdate_ = std::move(handler); }
+    void performStart();
+    void performStop();
+    void applyPricing(PricingTable pricing);
+    void applyRules(NotificationRules rules);
+    void applyRoots(std::vector<WatchedRoot> roots);
+    void applySummaryPath(std::string path, const std::string& id);
+    void tick();
+    void persist(bool force);
+    // Drops the timer and the watcher when the monitor goes away.
+    void release();
+
+    const std::vector<SessionSnapshot>& snapshots() const { return snapshots_; }
+    std::optional<SessionSnapshot> snapshot(const std::string& id) const;
+    const std::vector<AgentProcess>& processes() const { return processes_; }
+
+private:
+    // One session: its record and what was last derived and built from it. `snapshotIndex`
+    // points into `snapshots_`, which stays contiguous for the notification engine and updates.
+    struct Session {
+        explicit Session(SessionRecord record) : record(std::move(record)) {}
+
+        SessionRecord record;
+        std::optional<DerivedStatus> derived;
+        std::optional<std::size_t> snapshotIndex;
+        std::optional<CostBreakdown> cost;
+        // The recompute in which `cost` was last computed.
+        std::uint64_t costGeneration = 0;
+    };
+
+    // Updates and saves (SessionMonitor.cpp side of the core).
+    void emit();
+    void emitIfDue();
+    void emitProgressOnly();
+    void startTimer();
+    void loadIndex();
+    bool isStopping() const { return stopped_ || stopRequested.load(std::memory_order_relaxed); }
+    double monotonicNow() const { return clock_->monotonicSeconds(); }
+    // Intervals are measured to the microsecond, so a step that lands a hair short still counts.
+    static bool due(std::optional<double> last, double now, double interval);
+
+    // Roots and rescans.
+    void canonicalizeRoots();
+    void pruneOutsideRoots();
+    void rebuildChildIndex();
+    // False when it gave way to stop().
+    bool rescan(bool initial);
+    // The first indexing: fresh logs are parsed on worker threads, the results are taken in
+    // order here. False when it gave way to stop().
+    bool indexFirstTime(const std::vector<LogSource>& sources);
+    void restartWatcher();
+    void reportProgress(std::size_t filesDone);
+
+    // Ingestion.
+    void handleEvents(std::vector<std::string> paths);
+    void ingest(const LogSource& source);
+    void ingestLines(const LogSource& source);
+    void applyLinesOutcome(const LogSource& source, LineLogReader::Outcome outcome);
+    std::optional<FileCursor> cursorFor(const LogSource& source) const;
+    void ingestChatFile(const LogSource& source);
+    void ingestHistory(const LogSource& source);
+    void storeRecord(SessionRecord record, bool linkParent);
+    void linkToParent(const std::string& id);
+    void markChildrenDirty(const std::string& id);
+    std::optional<std::string> projectPath(std::string_view hash);
+    void hotCheck(Date now);
+    void forgetSource(const std::string& path);
+
+    // Processes, statuses and snapshots.
+    void scanProcessesIfNeeded(bool force);
+    void updateLiveness();
+    void recompute(Date now);
+    DerivedStatus deriveStatus(const SessionRecord& record, Liveness liveness, Date now) const;
+    void buildSnapshot(const std::string& id, Session& session, const SessionLiveness& liveness);
+    const CostBreakdown& costBreakdown(const std::string& id, Session& session);
+    SessionLiveness livenessOf(const std::string& id) const;
+    void removeSession(const std::string& id);
+
+    SerialQueue& queue_;
+    UpdateHandler onUpdate_;
+    MonitorConfiguration configuration_;
+    PricingTable pricing_;
+    NotificationRules rules_;
+    std::shared_ptr<ProcessProvider> processProvider_;
+    std::shared_ptr<const Clock> clock_;
+    FileEventSourceFactory makeEventSource_;
+    SessionLogParsers parsers_;
+
+    std::unordered_map<std::string, Session> sessions_;
+    std::vector<SessionSnapshot> snapshots_;
+    std::unordered_map<std::string, FileCursor> cursors_;
+    std::unordered_map<std::string, LogSource> knownSources_;
+    // Chat files are rewritten whole, sometimes at the same size: their last modification time.
+    std::unordered_map<std::string, Date> chatModificationTimes_;
+    std::unordered_map<std::string, std::set<std::string>> childrenByParent_;
+    RootSet roots_;
+    std::unique_ptr<FileEventSource> watcher_;
+    SerialQueue::Timer timer_;
+    std::vector<AgentProcess> processes_;
+    bool processScanSucceeded_ = false;
+    std::unordered_map<std::string, SessionLiveness> liveness_;
+    std::unordered_set<std::string> everAlive_;
+    std::unordered_set<std::string> dirty_;
+    std::uint64_t recomputeGeneration_ = 0;
+    NotificationEngine notificationEngine_;
+    IndexingProgress progress_;
+    ProjectHashIndex projectHashes_;
+    std::vector<std::string> watchedRootPaths_;
+
+    // Monotonic seconds of the periodic jobs; absent until the first run.
+    std::optional<double> lastProcessScan_;
+    std::optional<double> lastHotCheck_;
+    std::optional<double> lastRootCheck_;
+    std::optional<double> lastEmit_;
+    std::optional<double> lastPersist_;
+
+    bool pendingEmit_ = false;
+    std::vector<NotificationIntent> pendingNotifications_;
+    std::vector<SessionSnapshot> pendingFinished_;
+    bool needsPersist_ = false;
+    bool isStarted_ = false;
+    bool stopped_ = false;
+    // The watcher could not start, or reported lost events: retried at the next root re-check.
+    bool watcherNeedsRestart_ = false;
+    bool rescanRequested_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,189 @@
+// The first indexing. Claude Code and Codex logs that the monitor knows nothing of yet are parsed
+// into fresh records on worker threads; all state stays with the queue, which takes every result
+// in enumeration order, exactly where a one-by-one read would have applied it, and reads every
+// other log itself. Logs of one session go to one worker, in order.
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "CorvaneKit/Monitor/MonitorCore.h"
+
+namespace corvane {
+
+namespace {
+
+// Fewer fresh logs than this are not worth the threads.
+constexpr std::size_t minimumParallelLogs = 8;
+constexpr unsigned maximumWorkers = 8;
+// How far, in logs, the workers may run ahead of the queue, which bounds the results held.
+constexpr std::size_t lookAheadPerWorker = 16;
+
+bool isLineLog(LogSource::Kind kind) {
+    return kind == LogSource::Kind::claudeSession || kind == LogSource::Kind::claudeSubagent ||
+           kind == LogSource::Kind::codexRollout;
+}
+
+// The results that the workers hand to the queue, one slot per log.
+class FirstIndexingWork {
+public:
+    FirstIndexingWork(const std::vector<LogSource>& sources,
+                      std::vector<std::vector<std::size_t>> groups, std::size_t lookAhead)
+        : sources_(sources),
+          groups_(std::move(groups)),
+          results_(sources.size()),
+          ready_(sources.size(), false),
+          lookAhead_(lookAhead) {}
+
+    void work(SessionLogParsers& parsers) {
+        for (;;) {
+            const std::size_t group = nextGroup_.fetch_add(1);
+            if (group >= groups_.size()) return;
+            const std::vector<std::size_t>& members = groups_[group];
+            {
+                std::unique_lock lock(mutex_);
+                aheadOfQueue_.wait(
+                    lock, [&] { return cancelled_ || members.front() < taken_ + lookAhead_; });
+                if (cancelled_) return;
+            }
+            readGroup(members, parsers);
+        }
+    }
+
+    // Waits for the result of log `index`; nothing when the log could not be read.
+    std::optional<LineLogReader::Outcome> take(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        resultReady_.wait(lock, [&] { return ready_[index]; });
+        taken_ = index + 1;
+        aheadOfQueue_.notify_all();
+        return std::move(results_[index]);
+    }
+
+    void cancel() {
+        {
+            const std::lock_guard lock(mutex_);
+            cancelled_ = true;
+        }
+        aheadOfQueue_.notify_all();
+    }
+
+private:
+    void readGroup(const std::vector<std::size_t>& members, SessionLogParsers& parsers) {
+        // What the queue would know of this session when it reached each of its logs.
+        std::optional<SessionRecord> record;
+        std::unordered_map<std::string, FileCursor> cursors;
+        const LineLogReader::CursorLookup cursorOf =
+            [&cursors](const std::string& path) -> std::optional<FileCursor> {
+            const auto found = cursors.find(path);
+            if (found == cursors.end()) return std::nullopt;
+            return found->second;
+        };
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const LogSource& source = sources_[members[i]];
+            std::optional<LineLogReader::Outcome> outcome;
+            if (!isCancelled()) {
+                outcome =
+                    LineLogReader::read(source, record ? &*record : nullptr, cursorOf, parsers);
+            }
+            if (outcome) {
+                cursors.insert_or_assign(source.path, outcome->cursor);
+                if (outcome->record && i + 1 < members.size()) record = *outcome->record;
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                results_[members[i]] = std::move(outcome);
+                ready_[members[i]] = true;
+            }
+            resultReady_.notify_all();
+        }
+    }
+
+    bool isCancelled() {
+        const std::lock_guard lock(mutex_);
+        return cancelled_;
+    }
+
+    const std::vector<LogSource>& sources_;
+    const std::vector<std::vector<std::size_t>> groups_;
+    std::atomic<std::size_t> nextGroup_{0};
+
+    std::mutex mutex_;
+    std::condition_variable resultReady_;
+    std::condition_variable aheadOfQueue_;
+    std::vector<std::optional<LineLogReader::Outcome>> results_;
+    std::vector<bool> ready_;
+    std::size_t taken_ = 0;
+    const std::size_t lookAhead_;
+    bool cancelled_ = false;
+};
+
+}  // namespace
+
+bool MonitorCore::indexFirstTime(const std::vector<LogSource>& sources) {
+    // Logs of sessions without a record whose files have no cursor: their reading depends on
+    // nothing but the files, and on the earlier logs of the same session.
+    std::unordered_map<std::string, std::size_t> groupOfRecord;
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<bool> onWorker(sources.size(), false);
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        const LogSource& source = sources[k];
+        if (!isLineLog(source.kind) || !source.recordID || !source.sessionID) continue;
+        if (sessions_.contains(*source.recordID)) continue;
+        const auto [group, added] = groupOfRecord.try_emplace(*source.recordID, groups.size());
+        if (added) groups.emplace_back();
+        groups[group->second].push_back(k);
+    }
+    // A session one of whose logs was read before is read here, in order, log by log.
+    for (auto& [id, group] : groupOfRecord) {
+        const auto& members = groups[group];
+        const bool fresh = std::none_of(members.begin(), members.end(), [&](std::size_t k) {
+            return cursors_.contains(sources[k].path);
+        });
+        if (!fresh) continue;
+        for (std::size_t k : members) onWorker[k] = true;
+    }
+    std::erase_if(groups, [&](const auto& members) { return !onWorker[members.front()]; });
+
+    const std::size_t parallelLogs =
+        static_cast<std::size_t>(std::count(onWorker.begin(), onWorker.end(), true));
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workerCount = std::min(
+        {maximumWorkers, hardware > 1 ? hardware - 1 : 1u, static_cast<unsigned>(groups.size())});
+    if (parallelLogs < minimumParallelLogs) onWorker.assign(sources.size(), false);
+
+    std::optional<FirstIndexingWork> work;
+    std::vector<SessionLogParsers> parsers;
+    std::vector<std::jthread> workers;
+    if (parallelLogs >= minimumParallelLogs) {
+        work.emplace(sources, std::move(groups), lookAheadPerWorker * workerCount);
+        parsers.reserve(workerCount);
+        for (unsigned i = 0; i < workerCount; ++i) parsers.emplace_back(pricing_, clock_);
+        for (unsigned i = 0; i < workerCount; ++i)
+            workers.emplace_back([&work, &parser = parsers[i]] { work->work(parser); });
+    }
+    const auto finishWorkers = [&] {
+        if (work) work->cancel();
+        workers.clear();
+    };
+
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        if (stopRequested.load(std::memory_order_relaxed)) {
+            finishWorkers();
+            return false;
+        }
+        const LogSource& source = sources[k];
+        knownSources_.insert_or_assign(source.path, source);
+        if (onWorker[k]) {
+            if (auto outcome = work->take(k)) applyLinesOutcome(source, std::move(*outcome));
+        } else {
+            ingest(source);
+        }
+        reportProgress(k + 1);
+    }
+    finishWorkers();
+    return true;
+}
+
+}  // namespace corvane

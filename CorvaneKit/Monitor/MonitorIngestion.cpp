@@ -1,0 +1,247 @@
+// From a changed log file to an up-to-date session record: event batches, the reading of each
+// kind of log, sub-agent links, Gemini project hashes and the hot check.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "CorvaneKit/Logs/IncrementalFileReader.h"
+#include "CorvaneKit/Monitor/MonitorCore.h"
+#include "CorvaneKit/Monitor/SessionLogParsers.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr double hotWindow = 900;
+
+std::string resolvedPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                            &::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
+bool itemExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+void MonitorCore::handleEvents(std::vector<std::string> paths) {
+    if (stopped_) return;
+    const std::set<std::string> unique(std::make_move_iterator(paths.begin()),
+                                       std::make_move_iterator(paths.end()));
+    bool ingested = false;
+    for (const std::string& reported : unique) {
+        const std::string path = resolvedPath(reported);
+        std::optional<LogSource> source;
+        if (const auto known = knownSources_.find(path); known != knownSources_.end()) {
+            source = known->second;
+        } else {
+            const auto root = roots_.rootMatching(path);
+            if (!root || !root->isEnabled) continue;
+            source = LogSource::classify(path, root->agent);
+            if (!source) continue;
+        }
+        if (itemExists(path)) {
+            knownSources_.insert_or_assign(path, *source);
+            ingest(*source);
+            ingested = true;
+        } else {
+            forgetSource(path);
+        }
+    }
+    if (!ingested) return;
+    recompute(clock_->now());
+    emitIfDue();
+}
+
+void MonitorCore::forgetSource(const std::string& path) {
+    cursors_.erase(path);
+    knownSources_.erase(path);
+    chatModificationTimes_.erase(path);
+}
+
+void MonitorCore::ingest(const LogSource& source) {
+    switch (source.kind) {
+        case LogSource::Kind::claudeSession:
+        case LogSource::Kind::claudeSubagent:
+        case LogSource::Kind::codexRollout:
+            ingestLines(source);
+            break;
+        case LogSource::Kind::geminiChat:
+            ingestChatFile(source);
+            break;
+        case LogSource::Kind::antigravityHistory:
+            ingestHistory(source);
+            break;
+    }
+}
+
+void MonitorCore::ingestLines(const LogSource& source) {
+    if (!source.recordID) return;
+    const auto found = sessions_.find(*source.recordID);
+    const SessionRecord* existing = found != sessions_.end() ? &found->second.record : nullptr;
+    auto outcome = LineLogReader::read(
+        source, existing,
+        [this](const std::string& path) -> std::optional<FileCursor> {
+            const auto cursor = cursors_.find(path);
+            if (cursor == cursors_.end()) return std::nullopt;
+            return cursor->second;
+        },
+        parsers_);
+    if (outcome) applyLinesOutcome(source, std::move(*outcome));
+}
+
+void MonitorCore::applyLinesOutcome(const LogSource& source, LineLogReader::Outcome outcome) {
+    cursors_.insert_or_assign(source.path, outcome.cursor);
+    if (outcome.consumedBytes) needsPersist_ = true;
+    if (!outcome.record) return;
+    const bool link = outcome.isNew || outcome.record->parentSessionId.has_value();
+    storeRecord(std::move(*outcome.record), link);
+}
+
+void MonitorCore::storeRecord(SessionRecord record, bool linkParent) {
+    const std::string id = record.id;
+    const auto [entry, inserted] = sessions_.try_emplace(id, std::move(record));
+    if (!inserted) entry->second.record = std::move(record);
+    dirty_.insert(id);
+    needsPersist_ = true;
+    if (linkParent) linkToParent(id);
+    // Sub-agents stored before this parent tell whether they are counted in it.
+    markChildrenDirty(id);
+    pendingEmit_ = true;
+}
+
+void MonitorCore::linkToParent(const std::string& id) {
+    const auto found = sessions_.find(id);
+    if (found == sessions_.end() || !found->second.record.parentSessionId) return;
+    const SessionRecord& record = found->second.record;
+    std::string parent = SessionRecord::recordKey(record.agent, *record.parentSessionId);
+    childrenByParent_[parent].insert(id);
+    dirty_.insert(std::move(parent));
+}
+
+void MonitorCore::markChildrenDirty(const std::string& id) {
+    const auto children = childrenByParent_.find(id);
+    if (children == childrenByParent_.end()) return;
+    dirty_.insert(children->second.begin(), children->second.end());
+}
+
+void MonitorCore::ingestChatFile(const LogSource& source) {
+    if (!source.recordID || !source.sessionID) return;
+    const auto info = IncrementalFileReader::fileInfo(source.path);
+    if (!info || info->size > SessionLogParsers::maxChatFileSize) return;
+    const auto found = sessions_.find(*source.recordID);
+    const auto cursor = cursors_.find(source.path);
+    if (found != sessions_.end() && cursor != cursors_.end() &&
+        cursor->second.inode == info->inode && cursor->second.size == info->size) {
+        // A chat is rewritten whole, possibly at the same size: the modification time tells.
+        // The first time it is seen in this run (after a restart) inode and size have to do.
+        const auto [seen, first] =
+            chatModificationTimes_.try_emplace(source.path, info->modificationTime);
+        if (first || seen->second == info->modificationTime) return;
+    }
+    auto bytes = SessionLogParsers::readWholeFile(source.path);
+    if (!bytes) return;
+    SessionRecord record =
+        found != sessions_.end()
+            ? found->second.record
+            : SessionRecord(*source.recordID, AgentKind::gemini, *source.sessionID, source.path);
+    parsers_.parseChat(*bytes, record,
+                       [this](const std::string& hash) { return projectPath(hash); });
+    record.sourcePath = source.path;
+    cursors_.insert_or_assign(source.path, FileCursor{info->inode, info->size, info->size});
+    chatModificationTimes_.insert_or_assign(source.path, info->modificationTime);
+    storeRecord(std::move(record), false);
+}
+
+void MonitorCore::ingestHistory(const LogSource& source) {
+    const auto stored = cursors_.find(source.path);
+    const auto start = LineLogReader::resume(
+        source.path, stored != cursors_.end() ? std::optional(stored->second) : std::nullopt);
+
+    // Lines go to working copies that are stored only when the whole read succeeds, so a failed
+    // read changes nothing and its lines are not counted twice when they are read again.
+    std::unordered_map<std::string, SessionRecord> working;
+    const auto readFromStart = [&] {
+        // Every conversation of this file is rebuilt from its lines.
+        working.clear();
+        for (const auto& [id, session] : sessions_) {
+            if (session.record.sourcePath != source.path) continue;
+            SessionRecord copy = session.record;
+            copy.resetKeepingIdentity();
+            working.insert_or_assign(id, std::move(copy));
+        }
+    };
+    if (!start.cursor) readFromStart();
+
+    const auto outcome = IncrementalFileReader::readNewLines(
+        source.path, start.cursor, LineLogReader::chunkSize,
+        [&](simdjson::padded_string_view line) {
+            auto entry = SessionLogParsers::historyEntry(line);
+            if (!entry) return;
+            std::string id = SessionRecord::recordKey(AgentKind::gemini, entry->conversationID);
+            auto copy = working.find(id);
+            if (copy == working.end()) {
+                const auto found = sessions_.find(id);
+                SessionRecord record =
+                    found != sessions_.end()
+                        ? found->second.record
+                        : SessionRecord(id, AgentKind::gemini, entry->conversationID, source.path);
+                copy = working.insert_or_assign(std::move(id), std::move(record)).first;
+            }
+            SessionLogParsers::apply(*entry, copy->second);
+        },
+        readFromStart);
+    const auto* result = std::get_if<IncrementalFileReader::Result>(&outcome);
+    if (!result) return;
+    cursors_.insert_or_assign(source.path, result->cursor);
+    if (result->bytesRead > 0) needsPersist_ = true;
+    for (auto& [id, record] : working) storeRecord(std::move(record), false);
+}
+
+std::optional<std::string> MonitorCore::projectPath(std::string_view hash) {
+    if (auto folder = projectHashes_.find(hash)) return folder;
+    for (const auto& [id, session] : sessions_)
+        if (session.record.launchCwd) projectHashes_.add(*session.record.launchCwd);
+    for (const AgentProcess& process : processes_)
+        if (process.workingDirectory) projectHashes_.add(*process.workingDirectory);
+    return projectHashes_.find(hash);
+}
+
+void MonitorCore::hotCheck(Date now) {
+    std::vector<LogSource> moved;
+    std::unordered_set<std::string_view> checked;
+    for (const auto& [id, session] : sessions_) {
+        const SessionRecord& record = session.record;
+        if (!record.lastActivityAt || now.timeIntervalSince(*record.lastActivityAt) >= hotWindow)
+            continue;
+        // Conversations of the prompt history share one file: one look is enough.
+        if (!checked.insert(record.sourcePath).second) continue;
+        const auto source = knownSources_.find(record.sourcePath);
+        const auto cursor = cursors_.find(record.sourcePath);
+        if (source == knownSources_.end() || cursor == cursors_.end()) continue;
+        const auto info = IncrementalFileReader::fileInfo(record.sourcePath);
+        if (!info) continue;
+        bool changed = info->inode != cursor->second.inode || info->size != cursor->second.offset;
+        if (!changed && source->second.kind == LogSource::Kind::geminiChat) {
+            const auto seen = chatModificationTimes_.find(record.sourcePath);
+            changed =
+                seen != chatModificationTimes_.end() && seen->second != info->modificationTime;
+        }
+        if (changed) moved.push_back(source->second);
+    }
+    // Read after the walk: ingestion may add records (new conversations of the prompt history).
+    for (const LogSource& source : moved) {
+        knownSources_.insert_or_assign(source.path, source);
+        ingest(source);
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,291 @@
+// Reading each kind of log: resets, moves, the hot check, Gemini chats and the prompt history.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CorvaneKit/Monitor/IndexStore.h"
+#include "CorvaneKit/Monitor/ProjectHashIndex.h"
+#include "MonitorTestSupport.h"
+
+namespace corvane::test {
+namespace {
+
+std::string chatJSON(const std::string& prompt, const std::string& projectHash = "") {
+    std::string json = R"({"startTime":"2025-06-15T14:00:00Z",)";
+    if (!projectHash.empty()) json += R"("projectHash":")" + projectHash + R"(",)";
+    return json + R"("messages":[{"id":"u1","timestamp":"2025-06-15T14:00:01Z","type":"user",)" +
+           R"("content":")" + prompt + R"("}]})";
+}
+
+std::string historyLine(const std::string& conversation, const std::string& prompt,
+                        std::int64_t millis) {
+    return R"({"display":")" + prompt + R"(","timestamp":)" + std::to_string(millis) +
+           R"(,"workspace":"/home/u/shop","conversationId":")" + conversation + "\"}\n";
+}
+
+TEST(SessionMonitorIngestion, ANewLogWithoutTimesOrUsageMakesNoRecordUntilItHasOne) {
+    MonitorHarness h;
+    auto monitor = h.started();
+    const std::string path = h.claudeLog("p", "s",
+                                         R"({"type":"summary","summary":"A title"})"
+                                         "\n");
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_FALSE(monitor->snapshot("claude:s"));
+
+    appendTo(h.home.path(".claude/projects/p/s.jsonl"),
+             ClaudeLines::user("s", "/p", h.clock->now(), "Hello there"));
+    h.events.deliver({path});
+    monitor->sync();
+    const auto s = monitor->snapshot("claude:s");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->firstPrompt, "Hello there");
+    EXPECT_EQ(s->title, "Hello there") << "built from the later lines only";
+}
+
+TEST(SessionMonitorIngestion, ATruncatedOrReplacedLogIsReadAgainFromItsStart) {
+    MonitorHarness h;
+    const Date t = h.clock->now();
+    const std::string path = h.claudeLog(
+        "p", "s", ClaudeLines::turn("s", "/p", t, "m1") + ClaudeLines::turn("s", "/p", t, "m2"));
+    auto monitor = h.started();
+    ASSERT_EQ(monitor->snapshot("claude:s")->turnCount, 2);
+
+    h.claudeLog("p", "s", ClaudeLines::turn("s", "/p", t, "m3"));  // shorter: truncated
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_EQ(monitor->snapshot("claude:s")->turnCount, 1);
+    EXPECT_EQ(monitor->snapshot("claude:s")->usage.input, 100);
+
+    // Replaced by another file (another inode) that happens to be longer.
+    const std::string replacement =
+        h.home.write("replacement.jsonl",
+                     ClaudeLines::turn("s", "/p", t, "m4") + ClaudeLines::turn("s", "/p", t, "m5"));
+    std::filesystem::rename(replacement, path);
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_EQ(monitor->snapshot("claude:s")->turnCount, 2);
+    EXPECT_EQ(monitor->snapshot("claude:s")->usage.input, 200);
+}
+
+TEST(SessionMonitorIngestion, AVanishedLogKeepsItsSessionAndIsReadWholeWhenItReturns) {
+    MonitorHarness h;
+    const Date t = h.clock->now();
+    const std::string path = h.claudeLog("p", "s", ClaudeLines::turn("s", "/p", t, "m1"));
+    auto monitor = h.started();
+    std::filesystem::remove(path);
+    const std::size_t before = h.updates.count();
+    h.clock->advance(1);
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_EQ(h.updates.count(), before) << "a batch of removals recomputes nothing";
+    ASSERT_TRUE(monitor->snapshot("claude:s"));
+
+    h.claudeLog("p", "s",
+                ClaudeLines::turn("s", "/p", t, "m1") + ClaudeLines::turn("s", "/p", t, "m2"));
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_EQ(monitor->snapshot("claude:s")->turnCount, 2);
+}
+
+// Codex moves a finished rollout into archived_sessions: the session follows its file and keeps
+// its read position.
+TEST(SessionMonitorIngestion, AMovedLogIsFollowedByItsSession) {
+    MonitorHarness h;
+    const std::string id = "0199e1c2-7a31-7c40-9f1e-5b2d8c4a1e07";
+    const std::string name = "rollout-2025-06-15T14-00-00-" + id + ".jsonl";
+    const std::string at = ClaudeLines::time(h.clock->now());
+    const std::string meta = R"({"timestamp":")" + at +
+                             R"(","type":"session_meta","payload":{"id":")" + id +
+                             R"(","cwd":"/home/u/widget"}})"
+                             "\n";
+    const std::string prompt = R"({"timestamp":")" + at +
+                               R"(","type":"event_msg","payload":{"type":"user_message",)"
+                               R"("message":"Fix the flaky test"}})"
+                               "\n";
+    const std::string before = h.home.write(".codex/sessions/2025/06/15/" + name, meta + prompt);
+    auto monitor = h.started();
+    const std::string key = "codex:" + id;
+    ASSERT_EQ(monitor->snapshot(key)->turnCount, 1);
+
+    const std::string after = h.archiveRoot() + "/" + name;
+    std::filesystem::rename(before, after);
+    h.events.deliver({before, after});
+    monitor->sync();
+    auto s = monitor->snapshot(key);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->sourcePath, after);
+    EXPECT_EQ(s->turnCount, 1);
+
+    // The hot check now watches the new path: a line written without an event is read.
+    appendTo(after, R"({"timestamp":")" + at +
+                        R"(","type":"event_msg","payload":{"type":"task_complete",)"
+                        R"("last_agent_message":"Fixed."}})"
+                        "\n");
+    h.clock->advance(4);
+    monitor->tickNow();
+    s = monitor->snapshot(key);
+    EXPECT_EQ(s->lastMessage, "Fixed.");
+    EXPECT_EQ(s->status, SessionStatus::waiting);
+    EXPECT_EQ(s->turnCount, 1);
+}
+
+TEST(SessionMonitorIngestion, TheHotCheckReadsRecentlyActiveLogsThatGrewWithoutAnEvent) {
+    MonitorHarness h;
+    const Date t = h.clock->now();
+    h.claudeLog("p", "recent", ClaudeLines::user("recent", "/p", t.addingTimeInterval(-60), "Go"));
+    h.claudeLog("p", "old", ClaudeLines::user("old", "/p", t.addingTimeInterval(-900), "Go"));
+    auto monitor = h.started();
+    monitor->tickNow();  // the first tick checks at once
+
+    appendTo(h.home.path(".claude/projects/p/recent.jsonl"),
+             ClaudeLines::assistant(t, "m", "Done.", "end_turn", 1, 1));
+    appendTo(h.home.path(".claude/projects/p/old.jsonl"),
+             ClaudeLines::assistant(t, "m", "Done.", "end_turn", 1, 1));
+    h.clock->advance(3.9);
+    monitor->tickNow();
+    EXPECT_EQ(monitor->snapshot("claude:recent")->usage.input, 0) << "not yet 4 s since the last";
+    h.clock->advance(0.1);
+    monitor->tickNow();
+    EXPECT_EQ(monitor->snapshot("claude:recent")->usage.input, 1);
+    EXPECT_EQ(monitor->snapshot("claude:old")->usage.input, 0) << "900 s old: not hot";
+}
+
+// Periodic jobs run on the monotonic clock: a wall clock set back an hour does not stop them.
+TEST(SessionMonitorIngestion, AWallClockSetBackDoesNotStopThePeriodicJobs) {
+    MonitorHarness h;
+    const Date t = h.clock->now();
+    h.claudeLog("p", "s", ClaudeLines::user("s", "/p", t, "Go"));
+    auto monitor = h.started();
+    monitor->tickNow();
+    const int scans = h.processes->calls();
+    const std::size_t updates = h.updates.count();
+
+    h.clock->setWallClock(t.addingTimeInterval(-3600));
+    appendTo(h.home.path(".claude/projects/p/s.jsonl"),
+             ClaudeLines::assistant(t.addingTimeInterval(1), "m", "Done.", "end_turn", 3, 1));
+    h.clock->advance(20);
+    monitor->tickNow();
+    EXPECT_EQ(monitor->snapshot("claude:s")->usage.input, 3) << "hot check";
+    EXPECT_EQ(h.processes->calls(), scans + 1) << "process scan";
+    EXPECT_EQ(h.updates.count(), updates + 1) << "update";
+    EXPECT_EQ(IndexStore::load(h.indexPath())->records.at(0).ledger.total().input, 3) << "save";
+}
+
+TEST(SessionMonitorIngestion, AGeminiChatIsParsedWholeAndReadAgainWhenRewrittenAtTheSameSize) {
+    MonitorHarness h;
+    const std::string path =
+        h.home.write(".gemini/tmp/abc/chats/session-1.json", chatJSON("first"));
+    auto monitor = h.started();
+    ASSERT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "first");
+
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_EQ(monitor->snapshot("gemini:session-1")->turnCount, 1) << "unchanged: not read again";
+
+    // Same inode, same size, other content, a later modification time.
+    {
+        std::FILE* file = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        const std::string text = chatJSON("other");
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    h.events.deliver({path});
+    monitor->sync();
+    const auto s = monitor->snapshot("gemini:session-1");
+    EXPECT_EQ(s->firstPrompt, "other");
+    EXPECT_EQ(s->turnCount, 1);
+}
+
+TEST(SessionMonitorIngestion, AGeminiChatAboveTheSizeCapIsNeverRead) {
+    MonitorHarness h;
+    const std::string atCap = h.home.write(".gemini/tmp/abc/chats/session-a.json", chatJSON("a"));
+    const std::string above = h.home.write(".gemini/tmp/abc/chats/session-b.json", chatJSON("b"));
+    // Padding after the document keeps it valid JSON.
+    std::filesystem::resize_file(atCap, 50'331'648);
+    std::filesystem::resize_file(above, 50'331'649);
+    for (const auto& path : {atCap, above}) {
+        std::FILE* file = std::fopen(path.c_str(), "r+b");
+        const std::string text = chatJSON(path == atCap ? "a" : "b");
+        std::fseek(file, static_cast<long>(text.size()), SEEK_SET);
+        const std::string spaces(1 << 16, ' ');
+        for (std::size_t at = text.size(); at < std::filesystem::file_size(path);
+             at += spaces.size())
+            std::fwrite(spaces.data(), 1,
+                        std::min(spaces.size(), std::filesystem::file_size(path) - at), file);
+        std::fclose(file);
+    }
+    auto monitor = h.started();
+    EXPECT_TRUE(monitor->snapshot("gemini:session-a"));
+    EXPECT_FALSE(monitor->snapshot("gemini:session-b"));
+}
+
+TEST(SessionMonitorIngestion, AGeminiProjectHashResolvesToARunningProcessFolder) {
+    MonitorHarness h;
+    const std::string folder = "/home/u/garden";
+    h.processes->set({{9,
+                       1,
+                       AgentKind::gemini,
+                       "/usr/bin/gemini",
+                       {"gemini"},
+                       folder,
+                       std::nullopt,
+                       std::nullopt}});
+    auto monitor = h.started();
+    const std::string path = h.home.write(".gemini/tmp/h/chats/session-2.json",
+                                          chatJSON("plant", ProjectHashIndex::sha256Hex(folder)));
+    h.events.deliver({path});
+    monitor->sync();
+    const auto s = monitor->snapshot("gemini:session-2");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->projectPath, folder);
+    EXPECT_EQ(s->projectName, "garden");
+}
+
+TEST(SessionMonitorIngestion, PromptHistoryLinesMakeOneSessionPerConversation) {
+    MonitorHarness h;
+    h.home.write(".gemini/antigravity-cli/history.jsonl",
+                 historyLine("c1", "refactor the cart", 1'749'999'000'000) + "not json\n" +
+                     historyLine("c2", "explain the build", 1'749'999'100'000) +
+                     historyLine("c1", "now the tests", 1'749'999'200'000));
+    auto monitor = h.started();
+    const auto c1 = monitor->snapshot("gemini:c1");
+    const auto c2 = monitor->snapshot("gemini:c2");
+    ASSERT_TRUE(c1 && c2);
+    EXPECT_EQ(c1->turnCount, 2);
+    EXPECT_EQ(c2->turnCount, 1);
+    EXPECT_EQ(c1->sourcePath, h.home.path(".gemini/antigravity-cli/history.jsonl"));
+}
+
+// The prompt history read again from its first byte (it was replaced) must not count its turns
+// twice.
+TEST(SessionMonitorIngestion, APromptHistoryReadAgainFromItsStartCountsEachTurnOnce) {
+    MonitorHarness h;
+    const std::string first =
+        historyLine("c1", "one", 1'749'999'000'000) + historyLine("c1", "two", 1'749'999'100'000);
+    const std::string path = h.home.write(".gemini/antigravity-cli/history.jsonl", first);
+    auto monitor = h.started();
+    ASSERT_EQ(monitor->snapshot("gemini:c1")->turnCount, 2);
+
+    const std::string replacement =
+        h.home.write("history.new", first + historyLine("c1", "three", 1'749'999'200'000));
+    std::filesystem::rename(replacement, path);
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_EQ(monitor->snapshot("gemini:c1")->turnCount, 3);
+    EXPECT_EQ(monitor->snapshot("gemini:c1")->firstPrompt, "one");
+
+    // Appended to in place, it is read from its cursor.
+    appendTo(h.home.path(".gemini/antigravity-cli/history.jsonl"),
+             historyLine("c1", "four", 1'749'999'300'000));
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_EQ(monitor->snapshot("gemini:c1")->turnCount, 4);
+}
+
+}  // namespace
+}  // namespace corvane::test
