@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "CorvaneKit/Support/ParallelChunks.h"
 #include "CorvaneKit/Support/PlistCodec.h"
 #include "CorvaneKit/Support/PlistScalars.h"
 
@@ -20,6 +22,9 @@ namespace {
 // Deeper trees are no file of ours; the limit keeps a hostile one off the stack.
 constexpr int maximumDepth = 256;
 constexpr std::uint64_t trailerSize = 32;
+// The elements of one long array (the index's records) are read by several threads, each
+// taking at least this many.
+constexpr std::size_t parallelChunk = 64;
 
 // Thrown on the first flaw and caught at the top: no partial tree is ever returned.
 struct Malformed {};
@@ -265,12 +270,34 @@ private:
                                    int depth) {
         enter(index, depth);
         const unsigned char* elements = refs(at, count);
-        PropertyValue::Array array;
-        array.reserve(count);
-        for (std::uint64_t i = 0; i < count; ++i) {
-            if (!readObject(ref(elements, i), depth + 1, array.emplace_back())) fail();
+        PropertyValue::Array array(count);
+        if (inParallel_ && count >= 2 * parallelChunk) {
+            readInParallel(elements, depth, array);
+        } else {
+            readElements(elements, 0, count, depth, array);
         }
         return array;
+    }
+
+    void readElements(const unsigned char* elements, std::uint64_t begin, std::uint64_t end,
+                      int depth, PropertyValue::Array& array) {
+        for (std::uint64_t i = begin; i < end; ++i) {
+            if (!readObject(ref(elements, i), depth + 1, array[i])) fail();
+        }
+    }
+
+    // Each thread reads with its own copy of the state and may use up the whole budget left; what
+    // they used together is charged afterwards.
+    void readInParallel(const unsigned char* elements, int depth, PropertyValue::Array& array) {
+        std::atomic<std::uint64_t> used = 0;
+        forEachChunk(array.size(), parallelChunk, [&](std::size_t begin, std::size_t end) {
+            BinaryReader part = *this;
+            part.inParallel_ = false;
+            part.readElements(elements, begin, end, depth, array);
+            used += budget_ - part.budget_;
+        });
+        if (used > budget_) fail();
+        budget_ -= used;
     }
 
     PropertyValue::Dictionary readDictionary(std::uint64_t index, std::uint64_t count,
@@ -304,6 +331,7 @@ private:
     std::uint64_t rootIndex_ = 0;
     std::uint64_t tableOffset_ = 0;
     std::uint64_t budget_ = 0;
+    bool inParallel_ = true;
     std::array<std::uint64_t, maximumDepth> path_{};
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -26,31 +27,57 @@ int log2Width(int width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ?
 // The binary format ("bplist00"), written in one pass, children before their container.
 // libplist's own writer looks every object up in a table of fixed size, so its time grows with
 // the square of the number of objects: minutes for an index of a few thousand sessions.
+//
+// With a sink the bytes leave in chunks of one reused buffer: a large index then never sits in
+// memory twice, and never costs the page faults of a buffer its size.
 class BinaryWriter {
 public:
-    explicit BinaryWriter(const PropertyValue& root)
-        : root_(root), objectCount_(countObjects(root)) {
+    BinaryWriter(const PropertyValue& root, const ChunkSink* sink)
+        : root_(root), sink_(sink), objectCount_(countObjects(root)) {
         smallIntegers_.fill(notWritten);
     }
 
-    std::string write() {
+    // False when the sink refused a chunk.
+    bool write() {
         offsets_.reserve(objectCount_);
-        out_.reserve(objectCount_ * 12);
+        out_.reserve(sink_ ? chunkSize + chunkSize / 4 : objectCount_ * 12);
         out_ = "bplist00";
         const std::uint64_t top = writeValue(root_);
-        const std::uint64_t tableOffset = out_.size();
+        const std::uint64_t tableOffset = position();
         const int offsetWidth = byteWidth(tableOffset);
-        for (const std::uint64_t offset : offsets_) appendBigEndian(offset, offsetWidth);
+        for (std::size_t i = 0; i < offsets_.size(); i += offsetsPerChunk) {
+            appendBigEndian(offsets_.data() + i, std::min(offsetsPerChunk, offsets_.size() - i),
+                            offsetWidth);
+            flushIfFull();
+        }
         out_.append(6, '\0');
         out_ += static_cast<char>(offsetWidth);
         out_ += static_cast<char>(refWidth_);
         appendBigEndian(offsets_.size(), 8);
         appendBigEndian(top, 8);
         appendBigEndian(tableOffset, 8);
-        return std::move(out_);
+        if (sink_) flush();
+        return !failed_;
     }
 
+    std::string bytes() && { return std::move(out_); }
+
 private:
+    static constexpr std::size_t chunkSize = std::size_t{1} << 20;
+    static constexpr std::size_t offsetsPerChunk = 1 << 16;
+
+    std::uint64_t position() const { return flushed_ + out_.size(); }
+
+    void flushIfFull() {
+        if (sink_ && out_.size() >= chunkSize) flush();
+    }
+
+    void flush() {
+        if (!failed_ && !(*sink_)(out_)) failed_ = true;
+        flushed_ += out_.size();
+        out_.clear();
+    }
+
     // An upper bound: shared texts and small integers are written once.
     static std::uint64_t countObjects(const PropertyValue& value) {
         if (const auto* array = value.asArray()) {
@@ -66,16 +93,31 @@ private:
         return 1;
     }
 
+    // The low `width` bytes of `value`, most significant first, at `to`.
+    static void storeBigEndian(char* to, std::uint64_t value, int width) {
+        const std::uint64_t big =
+            std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
+        std::memcpy(to, reinterpret_cast<const char*>(&big) + 8 - width,
+                    static_cast<std::size_t>(width));
+    }
+
     void appendBigEndian(std::uint64_t value, int width) {
         char bytes[8];
-        for (int i = width - 1; i >= 0; --i, value >>= 8) {
-            bytes[i] = static_cast<char>(value & 0xFF);
-        }
+        storeBigEndian(bytes, value, width);
         out_.append(bytes, static_cast<std::size_t>(width));
     }
 
+    // Many integers of one width, written in place.
+    void appendBigEndian(const std::uint64_t* values, std::size_t count, int width) {
+        const std::size_t at = out_.size();
+        out_.resize(at + count * static_cast<std::size_t>(width));
+        char* to = out_.data() + at;
+        for (std::size_t i = 0; i < count; ++i, to += width) storeBigEndian(to, values[i], width);
+    }
+
     std::uint64_t beginObject() {
-        offsets_.push_back(out_.size());
+        flushIfFull();
+        offsets_.push_back(position());
         return offsets_.size() - 1;
     }
 
@@ -101,12 +143,21 @@ private:
     }
 
     void appendRefs(std::size_t from) {
-        for (std::size_t i = from; i < refs_.size(); ++i) appendBigEndian(refs_[i], refWidth_);
+        appendBigEndian(refs_.data() + from, refs_.size() - from, refWidth_);
         refs_.resize(from);
     }
 
+    // Without NUL and below 0x80: the common case, which needs no UTF-8 check.
+    static bool isPlainAscii(std::string_view text) {
+        unsigned char flaws = 0;
+        for (const char c : text) {
+            flaws |= static_cast<unsigned char>(static_cast<unsigned char>(c) - 1) >= 0x7F;
+        }
+        return !flaws;
+    }
+
     std::uint64_t writeText(std::string_view text) {
-        if (!isCleanText(text)) return writeCleanText(cleanText(text));
+        if (!isPlainAscii(text) && !isCleanText(text)) return writeCleanText(cleanText(text));
         if (text.size() > maximumSharedText) return writeCleanText(text);
         // Keys and short values (models, days, names) repeat in every record, so they go through
         // a small direct-mapped cache: a hit is written once, a miss only costs a duplicate.
@@ -118,8 +169,7 @@ private:
 
     std::uint64_t writeCleanText(std::string_view text) {
         const std::uint64_t index = beginObject();
-        if (std::all_of(text.begin(), text.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (isPlainAscii(text)) {
             appendMarker(0x50, text.size());
             out_.append(text);
             return index;
@@ -201,9 +251,12 @@ private:
     };
 
     const PropertyValue& root_;
+    const ChunkSink* sink_;
     const std::uint64_t objectCount_;
     const int refWidth_ = byteWidth(objectCount_);
     std::string out_;
+    std::uint64_t flushed_ = 0;
+    bool failed_ = false;
     std::vector<std::uint64_t> offsets_;
     // Child references of the containers being written, innermost last.
     std::vector<std::uint64_t> refs_;
@@ -214,6 +267,14 @@ private:
 
 }  // namespace
 
-std::string writeBinary(const PropertyValue& value) { return BinaryWriter(value).write(); }
+std::string writeBinary(const PropertyValue& value) {
+    BinaryWriter writer(value, nullptr);
+    writer.write();
+    return std::move(writer).bytes();
+}
+
+bool writeBinary(const PropertyValue& value, const ChunkSink& sink) {
+    return BinaryWriter(value, &sink).write();
+}
 
 }  // namespace corvane::PlistCodec

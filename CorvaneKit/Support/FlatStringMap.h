@@ -31,18 +31,29 @@ public:
 
     // The entries in any order; the first of equal keys wins.
     static FlatStringMap fromEntries(std::vector<value_type> entries) {
-        FlatStringMap map;
         const auto byKey = [](const value_type& a, const value_type& b) {
             return a.first < b.first;
         };
         if (!std::is_sorted(entries.begin(), entries.end(), byKey)) {
-            std::stable_sort(entries.begin(), entries.end(), byKey);
+            // Codecs list a handful of keys: an insertion sort, stable and without a buffer.
+            if (entries.size() <= 32) {
+                for (auto it = entries.begin() + 1; it != entries.end(); ++it) {
+                    value_type entry = std::move(*it);
+                    auto hole = it;
+                    for (; hole != entries.begin() && entry.first < (hole - 1)->first; --hole) {
+                        *hole = std::move(*(hole - 1));
+                    }
+                    *hole = std::move(entry);
+                }
+            } else {
+                std::stable_sort(entries.begin(), entries.end(), byKey);
+            }
         }
-        const auto last = std::unique(entries.begin(), entries.end(),
-                                      [](const value_type& a, const value_type& b) {
-                                          return a.first == b.first;
-                                      });
+        const auto last = std::unique(
+            entries.begin(), entries.end(),
+            [](const value_type& a, const value_type& b) { return a.first == b.first; });
         entries.erase(last, entries.end());
+        FlatStringMap map;
         map.entries_ = std::move(entries);
         return map;
     }
@@ -74,7 +85,9 @@ public:
         if (it == end()) throw std::out_of_range("no such key");
         return it->second;
     }
-    const Value& at(std::string_view key) const { return const_cast<FlatStringMap&>(*this).at(key); }
+    const Value& at(std::string_view key) const {
+        return const_cast<FlatStringMap&>(*this).at(key);
+    }
 
     Value& operator[](std::string_view key) { return emplace(std::string(key)).first->second; }
 
@@ -88,10 +101,10 @@ public:
         }
         const auto it = lowerBound(key);
         if (it != end() && it->first == key) return {it, false};
-        return {entries_.emplace(it, std::piecewise_construct,
-                                 std::forward_as_tuple(std::move(key)),
-                                 std::forward_as_tuple(std::forward<Args>(args)...)),
-                true};
+        return {
+            entries_.emplace(it, std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                             std::forward_as_tuple(std::forward<Args>(args)...)),
+            true};
     }
 
     // The hint only documents intent; appending in key order is fast either way.

@@ -52,6 +52,9 @@ public:
     std::optional<Date> asDate() const;
     const Array* asArray() const { return std::get_if<Array>(&storage_); }
     const Dictionary* asDictionary() const { return std::get_if<Dictionary>(&storage_); }
+    // For taking a tree apart, as a loader does to free each part where it was decoded.
+    Array* asArray() { return std::get_if<Array>(&storage_); }
+    Dictionary* asDictionary() { return std::get_if<Dictionary>(&storage_); }
 
     bool operator==(const PropertyValue&) const = default;
 
@@ -156,7 +159,8 @@ T KeyedDecoder::decodeAs(const PropertyValue& v, std::string_view key) {
     } else if constexpr (detail::IsPropertyList<T>::value) {
         if (auto array = v.asArray()) {
             T result;
-            if constexpr (requires { result.reserve(array->size()); }) result.reserve(array->size());
+            if constexpr (requires { result.reserve(array->size()); })
+                result.reserve(array->size());
             for (const auto& element : *array) {
                 result.push_back(decodeAs<typename T::value_type>(element, key));
             }
