@@ -113,9 +113,11 @@ std::optional<IndexFile> decode(PropertyValue& value) {
     const KeyedDecoder root(value);
     const auto version = root.required<std::int64_t>("schemaVersion");
     const auto savedAt = root.required<Date>("savedAt");
-    root.value("records");
-    // Taken apart while decoding, so the tree is freed on the threads that built the records.
-    auto* records = value.asDictionary()->find("records")->second.asArray();
+    // Taken apart while decoding, so that each thread frees the part it decoded.
+    auto& entries = *value.asDictionary();
+    const auto found = entries.find("records");
+    if (found == entries.end()) throw PropertyDecodeError("missing key \"records\"");
+    auto* records = found->second.asArray();
     const auto* cursors = root.value("cursors").asDictionary();
     if (!records || !cursors) throw PropertyDecodeError("records or cursors of the wrong type");
     if (version != schemaVersion) return std::nullopt;
