@@ -95,6 +95,8 @@ public:
     const Configuration& configuration() const { return configuration_; }
     MonitorControl& monitor() const { return *monitor_; }
     bool started() const { return started_; }
+    // The "now" of the model, shared by the views that show times.
+    const Clock& clock() const { return *clock_; }
     const HostCache& hostCache() const { return hostCache_; }
 
     // Connects the monitor's updates to apply() on the main thread and starts the monitor;
