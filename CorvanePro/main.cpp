@@ -1,6 +1,3 @@
-#include <QApplication>
+#include "CorvanePro/Shell/Program.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
-}
+int main(int argc, char** argv) { return corvane::runProgram(argc, argv, {}); }

@@ -1,9 +1,8 @@
 #include "CorvaneKit/Monitor/MonitorCore.h"
 
-#include <sys/stat.h>
-
 #include <map>
 
+#include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Monitor/IndexStore.h"
 
 namespace corvane {
@@ -12,11 +11,6 @@ namespace {
 
 constexpr double hotCheckInterval = 4;
 constexpr double rootCheckInterval = 30;
-
-bool itemExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 }  // namespace
 
@@ -39,9 +33,9 @@ bool MonitorCore::due(std::optional<double> last, double now, double interval) {
 }
 
 std::optional<SessionSnapshot> MonitorCore::snapshot(const std::string& id) const {
-    const auto found = sessions_.find(id);
-    if (found == sessions_.end() || !found->second.snapshotIndex) return std::nullopt;
-    return snapshots_[*found->second.snapshotIndex];
+    const Session* session = sessions_.find(id);
+    if (!session || !session->snapshotIndex) return std::nullopt;
+    return snapshots_[*session->snapshotIndex];
 }
 
 void MonitorCore::performStart() {
@@ -49,7 +43,8 @@ void MonitorCore::performStart() {
     isStarted_ = true;
     canonicalizeRoots();
     loadIndex();
-    // Roots may have been removed while the program was not running.
+    // Records of roots removed while the program was not running go now; but only while every
+    // enabled root is there, so that a folder missing for the moment keeps its sessions.
     if (roots_.allEnabledExist()) pruneOutsideRoots();
     if (!sessions_.empty()) {
         recompute(clock_->now());
@@ -63,6 +58,7 @@ void MonitorCore::performStart() {
     scanProcessesIfNeeded(true);
     recompute(now);
     notificationEngine_.arm(snapshots_, now, rules_);
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) evaluatedStatus_[i] = snapshots_[i].status;
     progress_.filesDone = progress_.filesTotal;
     progress_.isComplete = true;
     startTimer();
@@ -79,7 +75,7 @@ void MonitorCore::performStop() {
 void MonitorCore::release() {
     timer_.cancel();
     timer_ = {};
-    if (watcher_) watcher_->stop();
+    if (watcher_ && watcher_->isRunning()) watcher_->stop();
     watcher_.reset();
 }
 
@@ -109,12 +105,7 @@ void MonitorCore::tick() {
     }
     scanProcessesIfNeeded(false);
     recompute(now);
-    if (progress_.isComplete) {
-        auto intents = notificationEngine_.evaluate(snapshots_, now, rules_);
-        pendingNotifications_.insert(pendingNotifications_.end(),
-                                     std::make_move_iterator(intents.begin()),
-                                     std::make_move_iterator(intents.end()));
-    }
+    if (progress_.isComplete) evaluateNotifications(now);
     emitIfDue();
     persist(false);
 }
@@ -155,14 +146,25 @@ void MonitorCore::persist(bool force) {
     if (!configuration_.indexURL || !needsPersist_) return;
     const double monotonic = monotonicNow();
     if (!force && !due(lastPersist_, monotonic, configuration_.persistInterval)) return;
+
+    // The records are lent to the file being written rather than copied: thousands of them
+    // would double the memory a save needs.
+    std::vector<Session*> lenders;
     std::vector<SessionRecord> records;
+    lenders.reserve(sessions_.size());
     records.reserve(sessions_.size());
-    for (const auto& [id, session] : sessions_) records.push_back(session.record);
-    const IndexStore::IndexFile file(
-        std::move(records), std::map<std::string, FileCursor>(cursors_.begin(), cursors_.end()));
+    for (Session& session : sessions_) {
+        lenders.push_back(&session);
+        records.push_back(std::move(session.record));
+    }
+    IndexStore::IndexFile file(std::move(records),
+                               std::map<std::string, FileCursor>(cursors_.begin(), cursors_.end()));
+    const bool saved = IndexStore::save(file, *configuration_.indexURL);
+    for (std::size_t i = 0; i < lenders.size(); ++i)
+        lenders[i]->record = std::move(file.records[i]);
     lastPersist_ = monotonic;
     // A failed save stays due, so the next opportunity tries again.
-    if (IndexStore::save(file, *configuration_.indexURL)) needsPersist_ = false;
+    if (saved) needsPersist_ = false;
 }
 
 void MonitorCore::loadIndex() {
@@ -170,11 +172,11 @@ void MonitorCore::loadIndex() {
     auto file = IndexStore::load(*configuration_.indexURL);
     if (!file) return;
     for (SessionRecord& record : file->records) {
-        std::string id = record.id;
-        sessions_.insert_or_assign(std::move(id), Session(std::move(record)));
+        const std::string id = record.id;
+        sessions_.put(id, Session(std::move(record)));
     }
     for (const auto& [path, cursor] : file->cursors)
-        if (itemExists(path)) cursors_[path] = cursor;
+        if (FilePaths::exists(path)) cursors_[path] = cursor;
     rebuildChildIndex();
 }
 
@@ -182,9 +184,9 @@ void MonitorCore::applyPricing(PricingTable pricing) {
     if (stopped_) return;
     pricing_ = std::move(pricing);
     parsers_.setPricing(pricing_);
-    for (auto& [id, session] : sessions_) {
+    for (Session& session : sessions_) {
         session.cost.reset();
-        dirty_.insert(id);
+        dirty_.insert(session.record.id);
     }
     recompute(clock_->now());
     emit();
@@ -197,9 +199,9 @@ void MonitorCore::applyRules(NotificationRules rules) {
 
 void MonitorCore::applySummaryPath(std::string path, const std::string& id) {
     if (stopped_) return;
-    const auto found = sessions_.find(id);
-    if (found == sessions_.end()) return;
-    found->second.record.summaryPath = std::move(path);
+    Session* session = sessions_.find(id);
+    if (!session) return;
+    session->record.summaryPath = std::move(path);
     dirty_.insert(id);
     needsPersist_ = true;
     recompute(clock_->now());

@@ -18,6 +18,7 @@
 #include "CorvaneKit/Model/SessionRecord.h"
 #include "CorvaneKit/Model/SessionSnapshot.h"
 #include "CorvaneKit/Monitor/FileEventSource.h"
+#include "CorvaneKit/Monitor/KeyedStore.h"
 #include "CorvaneKit/Monitor/LineLogReader.h"
 #include "CorvaneKit/Monitor/LogSource.h"
 #include "CorvaneKit/Monitor/MonitorConfiguration.h"
@@ -72,25 +73,28 @@ private:
         explicit Session(SessionRecord record) : record(std::move(record)) {}
 
         SessionRecord record;
+        // From the last process matching; unknown before the first and for sub-agents.
+        SessionLiveness liveness;
         std::optional<DerivedStatus> derived;
         std::optional<std::size_t> snapshotIndex;
+        // The liveness the snapshot was built with, kept here so a recompute reads one object.
+        SessionLiveness builtLiveness;
         std::optional<CostBreakdown> cost;
         // The recompute in which `cost` was last computed.
         std::uint64_t costGeneration = 0;
     };
 
-    // Updates and saves (SessionMonitor.cpp side of the core).
+    // Start, tick, stop, updates and saves (MonitorCore.cpp).
     void emit();
     void emitIfDue();
     void emitProgressOnly();
     void startTimer();
     void loadIndex();
-    bool isStopping() const { return stopped_ || stopRequested.load(std::memory_order_relaxed); }
     double monotonicNow() const { return clock_->monotonicSeconds(); }
     // Intervals are measured to the microsecond, so a step that lands a hair short still counts.
     static bool due(std::optional<double> last, double now, double interval);
 
-    // Roots and rescans.
+    // Roots and rescans (MonitorRoots.cpp, MonitorFirstIndexing.cpp).
     void canonicalizeRoots();
     void pruneOutsideRoots();
     void rebuildChildIndex();
@@ -102,12 +106,11 @@ private:
     void restartWatcher();
     void reportProgress(std::size_t filesDone);
 
-    // Ingestion.
+    // Ingestion (MonitorIngestion.cpp).
     void handleEvents(std::vector<std::string> paths);
     void ingest(const LogSource& source);
     void ingestLines(const LogSource& source);
     void applyLinesOutcome(const LogSource& source, LineLogReader::Outcome outcome);
-    std::optional<FileCursor> cursorFor(const LogSource& source) const;
     void ingestChatFile(const LogSource& source);
     void ingestHistory(const LogSource& source);
     void storeRecord(SessionRecord record, bool linkParent);
@@ -117,14 +120,14 @@ private:
     void hotCheck(Date now);
     void forgetSource(const std::string& path);
 
-    // Processes, statuses and snapshots.
+    // Processes, statuses and snapshots (MonitorStatus.cpp).
     void scanProcessesIfNeeded(bool force);
     void updateLiveness();
     void recompute(Date now);
+    void evaluateNotifications(Date now);
     DerivedStatus deriveStatus(const SessionRecord& record, Liveness liveness, Date now) const;
     void buildSnapshot(const std::string& id, Session& session, const SessionLiveness& liveness);
     const CostBreakdown& costBreakdown(const std::string& id, Session& session);
-    SessionLiveness livenessOf(const std::string& id) const;
     void removeSession(const std::string& id);
 
     SerialQueue& queue_;
@@ -137,8 +140,11 @@ private:
     FileEventSourceFactory makeEventSource_;
     SessionLogParsers parsers_;
 
-    std::unordered_map<std::string, Session> sessions_;
+    // By record id.
+    KeyedStore<Session> sessions_;
     std::vector<SessionSnapshot> snapshots_;
+    // For each snapshot, the status the notification engine last saw it with.
+    std::vector<std::optional<SessionStatus>> evaluatedStatus_;
     std::unordered_map<std::string, FileCursor> cursors_;
     std::unordered_map<std::string, LogSource> knownSources_;
     // Chat files are rewritten whole, sometimes at the same size: their last modification time.
@@ -149,7 +155,6 @@ private:
     SerialQueue::Timer timer_;
     std::vector<AgentProcess> processes_;
     bool processScanSucceeded_ = false;
-    std::unordered_map<std::string, SessionLiveness> liveness_;
     std::unordered_set<std::string> everAlive_;
     std::unordered_set<std::string> dirty_;
     std::uint64_t recomputeGeneration_ = 0;
@@ -171,8 +176,9 @@ private:
     bool needsPersist_ = false;
     bool isStarted_ = false;
     bool stopped_ = false;
-    // The watcher could not start, or reported lost events: retried at the next root re-check.
+    // The watcher could not start: tried again, with a rescan, at the next root re-check.
     bool watcherNeedsRestart_ = false;
+    // The watcher lost events: the roots are walked again at the next root re-check.
     bool rescanRequested_ = false;
 };
 

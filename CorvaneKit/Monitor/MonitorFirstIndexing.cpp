@@ -17,7 +17,7 @@ namespace {
 
 // Fewer fresh logs than this are not worth the threads.
 constexpr std::size_t minimumParallelLogs = 8;
-constexpr unsigned maximumWorkers = 8;
+constexpr unsigned maximumWorkers = 14;
 // How far, in logs, the workers may run ahead of the queue, which bounds the results held.
 constexpr std::size_t lookAheadPerWorker = 16;
 
@@ -119,14 +119,42 @@ private:
     bool cancelled_ = false;
 };
 
+// Worker threads, each with its own parsers, over one FirstIndexingWork; cancelled and joined
+// when the pool goes, however the indexing ends.
+class WorkerPool {
+public:
+    WorkerPool(const std::vector<LogSource>& sources, std::vector<std::vector<std::size_t>> groups,
+               unsigned count, const PricingTable& pricing,
+               const std::shared_ptr<const Clock>& clock)
+        : work_(sources, std::move(groups), lookAheadPerWorker * count) {
+        parsers_.reserve(count);
+        for (unsigned i = 0; i < count; ++i) parsers_.emplace_back(pricing, clock);
+        for (SessionLogParsers& parsers : parsers_)
+            threads_.emplace_back([this, &parsers] { work_.work(parsers); });
+    }
+    ~WorkerPool() {
+        work_.cancel();
+        threads_.clear();
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    std::optional<LineLogReader::Outcome> take(std::size_t index) { return work_.take(index); }
+
+private:
+    FirstIndexingWork work_;
+    std::vector<SessionLogParsers> parsers_;
+    std::vector<std::jthread> threads_;
+};
+
 }  // namespace
 
 bool MonitorCore::indexFirstTime(const std::vector<LogSource>& sources) {
-    // Logs of sessions without a record whose files have no cursor: their reading depends on
-    // nothing but the files, and on the earlier logs of the same session.
+    // Sessions that have no record yet and none of whose logs has a cursor: their reading
+    // depends on nothing but their own files, so they go to the workers, each session's logs to
+    // one worker in order. Everything else is read here, in its turn.
     std::unordered_map<std::string, std::size_t> groupOfRecord;
     std::vector<std::vector<std::size_t>> groups;
-    std::vector<bool> onWorker(sources.size(), false);
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const LogSource& source = sources[k];
         if (!isLineLog(source.kind) || !source.recordID || !source.sessionID) continue;
@@ -135,54 +163,39 @@ bool MonitorCore::indexFirstTime(const std::vector<LogSource>& sources) {
         if (added) groups.emplace_back();
         groups[group->second].push_back(k);
     }
-    // A session one of whose logs was read before is read here, in order, log by log.
-    for (auto& [id, group] : groupOfRecord) {
-        const auto& members = groups[group];
-        const bool fresh = std::none_of(members.begin(), members.end(), [&](std::size_t k) {
-            return cursors_.contains(sources[k].path);
-        });
-        if (!fresh) continue;
+    std::erase_if(groups, [&](const std::vector<std::size_t>& members) {
+        return std::any_of(members.begin(), members.end(),
+                           [&](std::size_t k) { return cursors_.contains(sources[k].path); });
+    });
+    std::vector<bool> onWorker(sources.size(), false);
+    std::size_t parallelLogs = 0;
+    for (const auto& members : groups) {
         for (std::size_t k : members) onWorker[k] = true;
+        parallelLogs += members.size();
     }
-    std::erase_if(groups, [&](const auto& members) { return !onWorker[members.front()]; });
 
-    const std::size_t parallelLogs =
-        static_cast<std::size_t>(std::count(onWorker.begin(), onWorker.end(), true));
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workerCount = std::min(
-        {maximumWorkers, hardware > 1 ? hardware - 1 : 1u, static_cast<unsigned>(groups.size())});
-    if (parallelLogs < minimumParallelLogs) onWorker.assign(sources.size(), false);
-
-    std::optional<FirstIndexingWork> work;
-    std::vector<SessionLogParsers> parsers;
-    std::vector<std::jthread> workers;
+    std::optional<WorkerPool> pool;
     if (parallelLogs >= minimumParallelLogs) {
-        work.emplace(sources, std::move(groups), lookAheadPerWorker * workerCount);
-        parsers.reserve(workerCount);
-        for (unsigned i = 0; i < workerCount; ++i) parsers.emplace_back(pricing_, clock_);
-        for (unsigned i = 0; i < workerCount; ++i)
-            workers.emplace_back([&work, &parser = parsers[i]] { work->work(parser); });
+        const unsigned hardware = std::max(2u, std::thread::hardware_concurrency());
+        const unsigned count =
+            std::min({maximumWorkers, hardware - 1, static_cast<unsigned>(groups.size())});
+        pool.emplace(sources, std::move(groups), count, pricing_, clock_);
+    } else {
+        onWorker.assign(sources.size(), false);
     }
-    const auto finishWorkers = [&] {
-        if (work) work->cancel();
-        workers.clear();
-    };
 
     for (std::size_t k = 0; k < sources.size(); ++k) {
-        if (stopRequested.load(std::memory_order_relaxed)) {
-            finishWorkers();
-            return false;
-        }
+        // The workers finish the logs they are reading and stop.
+        if (stopRequested.load(std::memory_order_relaxed)) return false;
         const LogSource& source = sources[k];
         knownSources_.insert_or_assign(source.path, source);
         if (onWorker[k]) {
-            if (auto outcome = work->take(k)) applyLinesOutcome(source, std::move(*outcome));
+            if (auto outcome = pool->take(k)) applyLinesOutcome(source, std::move(*outcome));
         } else {
             ingest(source);
         }
         reportProgress(k + 1);
     }
-    finishWorkers();
     return true;
 }
 

@@ -1,15 +1,12 @@
 // From a changed log file to an up-to-date session record: event batches, the reading of each
 // kind of log, sub-agent links, Gemini project hashes and the hot check.
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
-#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "CorvaneKit/Logs/IncrementalFileReader.h"
+#include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Monitor/MonitorCore.h"
 #include "CorvaneKit/Monitor/SessionLogParsers.h"
 
@@ -19,17 +16,6 @@ namespace {
 
 constexpr double hotWindow = 900;
 
-std::string resolvedPath(const std::string& path) {
-    const std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                            &::free);
-    return resolved ? std::string(resolved.get()) : path;
-}
-
-bool itemExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 }  // namespace
 
 void MonitorCore::handleEvents(std::vector<std::string> paths) {
@@ -38,7 +24,7 @@ void MonitorCore::handleEvents(std::vector<std::string> paths) {
                                        std::make_move_iterator(paths.end()));
     bool ingested = false;
     for (const std::string& reported : unique) {
-        const std::string path = resolvedPath(reported);
+        const std::string path = FilePaths::resolved(reported);
         std::optional<LogSource> source;
         if (const auto known = knownSources_.find(path); known != knownSources_.end()) {
             source = known->second;
@@ -48,7 +34,7 @@ void MonitorCore::handleEvents(std::vector<std::string> paths) {
             source = LogSource::classify(path, root->agent);
             if (!source) continue;
         }
-        if (itemExists(path)) {
+        if (FilePaths::exists(path)) {
             knownSources_.insert_or_assign(path, *source);
             ingest(*source);
             ingested = true;
@@ -85,8 +71,8 @@ void MonitorCore::ingest(const LogSource& source) {
 
 void MonitorCore::ingestLines(const LogSource& source) {
     if (!source.recordID) return;
-    const auto found = sessions_.find(*source.recordID);
-    const SessionRecord* existing = found != sessions_.end() ? &found->second.record : nullptr;
+    const Session* session = sessions_.find(*source.recordID);
+    const SessionRecord* existing = session ? &session->record : nullptr;
     auto outcome = LineLogReader::read(
         source, existing,
         [this](const std::string& path) -> std::optional<FileCursor> {
@@ -108,8 +94,11 @@ void MonitorCore::applyLinesOutcome(const LogSource& source, LineLogReader::Outc
 
 void MonitorCore::storeRecord(SessionRecord record, bool linkParent) {
     const std::string id = record.id;
-    const auto [entry, inserted] = sessions_.try_emplace(id, std::move(record));
-    if (!inserted) entry->second.record = std::move(record);
+    if (Session* session = sessions_.find(id)) {
+        session->record = std::move(record);
+    } else {
+        sessions_.put(id, Session(std::move(record)));
+    }
     dirty_.insert(id);
     needsPersist_ = true;
     if (linkParent) linkToParent(id);
@@ -119,9 +108,9 @@ void MonitorCore::storeRecord(SessionRecord record, bool linkParent) {
 }
 
 void MonitorCore::linkToParent(const std::string& id) {
-    const auto found = sessions_.find(id);
-    if (found == sessions_.end() || !found->second.record.parentSessionId) return;
-    const SessionRecord& record = found->second.record;
+    const Session* session = sessions_.find(id);
+    if (!session || !session->record.parentSessionId) return;
+    const SessionRecord& record = session->record;
     std::string parent = SessionRecord::recordKey(record.agent, *record.parentSessionId);
     childrenByParent_[parent].insert(id);
     dirty_.insert(std::move(parent));
@@ -137,10 +126,10 @@ void MonitorCore::ingestChatFile(const LogSource& source) {
     if (!source.recordID || !source.sessionID) return;
     const auto info = IncrementalFileReader::fileInfo(source.path);
     if (!info || info->size > SessionLogParsers::maxChatFileSize) return;
-    const auto found = sessions_.find(*source.recordID);
+    const Session* session = sessions_.find(*source.recordID);
     const auto cursor = cursors_.find(source.path);
-    if (found != sessions_.end() && cursor != cursors_.end() &&
-        cursor->second.inode == info->inode && cursor->second.size == info->size) {
+    if (session && cursor != cursors_.end() && cursor->second.inode == info->inode &&
+        cursor->second.size == info->size) {
         // A chat is rewritten whole, possibly at the same size: the modification time tells.
         // The first time it is seen in this run (after a restart) inode and size have to do.
         const auto [seen, first] =
@@ -149,10 +138,9 @@ void MonitorCore::ingestChatFile(const LogSource& source) {
     }
     auto bytes = SessionLogParsers::readWholeFile(source.path);
     if (!bytes) return;
-    SessionRecord record =
-        found != sessions_.end()
-            ? found->second.record
-            : SessionRecord(*source.recordID, AgentKind::gemini, *source.sessionID, source.path);
+    SessionRecord record = session ? session->record
+                                   : SessionRecord(*source.recordID, AgentKind::gemini,
+                                                   *source.sessionID, source.path);
     parsers_.parseChat(*bytes, record,
                        [this](const std::string& hash) { return projectPath(hash); });
     record.sourcePath = source.path;
@@ -172,11 +160,11 @@ void MonitorCore::ingestHistory(const LogSource& source) {
     const auto readFromStart = [&] {
         // Every conversation of this file is rebuilt from its lines.
         working.clear();
-        for (const auto& [id, session] : sessions_) {
+        for (const Session& session : sessions_) {
             if (session.record.sourcePath != source.path) continue;
             SessionRecord copy = session.record;
             copy.resetKeepingIdentity();
-            working.insert_or_assign(id, std::move(copy));
+            working.insert_or_assign(copy.id, std::move(copy));
         }
     };
     if (!start.cursor) readFromStart();
@@ -189,11 +177,10 @@ void MonitorCore::ingestHistory(const LogSource& source) {
             std::string id = SessionRecord::recordKey(AgentKind::gemini, entry->conversationID);
             auto copy = working.find(id);
             if (copy == working.end()) {
-                const auto found = sessions_.find(id);
-                SessionRecord record =
-                    found != sessions_.end()
-                        ? found->second.record
-                        : SessionRecord(id, AgentKind::gemini, entry->conversationID, source.path);
+                const Session* known = sessions_.find(id);
+                SessionRecord record = known ? known->record
+                                             : SessionRecord(id, AgentKind::gemini,
+                                                             entry->conversationID, source.path);
                 copy = working.insert_or_assign(std::move(id), std::move(record)).first;
             }
             SessionLogParsers::apply(*entry, copy->second);
@@ -208,7 +195,7 @@ void MonitorCore::ingestHistory(const LogSource& source) {
 
 std::optional<std::string> MonitorCore::projectPath(std::string_view hash) {
     if (auto folder = projectHashes_.find(hash)) return folder;
-    for (const auto& [id, session] : sessions_)
+    for (const Session& session : sessions_)
         if (session.record.launchCwd) projectHashes_.add(*session.record.launchCwd);
     for (const AgentProcess& process : processes_)
         if (process.workingDirectory) projectHashes_.add(*process.workingDirectory);
@@ -218,7 +205,7 @@ std::optional<std::string> MonitorCore::projectPath(std::string_view hash) {
 void MonitorCore::hotCheck(Date now) {
     std::vector<LogSource> moved;
     std::unordered_set<std::string_view> checked;
-    for (const auto& [id, session] : sessions_) {
+    for (const Session& session : sessions_) {
         const SessionRecord& record = session.record;
         if (!record.lastActivityAt || now.timeIntervalSince(*record.lastActivityAt) >= hotWindow)
             continue;

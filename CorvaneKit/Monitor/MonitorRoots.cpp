@@ -1,11 +1,9 @@
 // The monitor's watched roots: canonical folders, rescans with the first indexing's progress,
 // the watcher over the root folders and root changes at run time.
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <memory>
 
+#include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Monitor/MonitorCore.h"
 
 namespace corvane {
@@ -14,12 +12,6 @@ namespace {
 
 constexpr double watcherLatency = 0.2;
 constexpr std::size_t progressStep = 40;
-
-std::string resolvedPath(const std::string& path) {
-    const std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                            &::free);
-    return resolved ? std::string(resolved.get()) : path;
-}
 
 // Session logs first, then sub-agent logs, so a parent is read before its sub-agents.
 bool sourceOrder(const LogSource& a, const LogSource& b) {
@@ -46,12 +38,13 @@ void MonitorCore::pruneOutsideRoots() {
     eraseIf(chatModificationTimes_, outside);
 
     std::vector<std::string> removed;
-    for (const auto& [id, session] : sessions_)
-        if (outside(resolvedPath(session.record.sourcePath))) removed.push_back(id);
+    for (const Session& session : sessions_)
+        if (outside(FilePaths::resolved(session.record.sourcePath)))
+            removed.push_back(session.record.id);
     for (const std::string& id : removed) {
         // A parent sums its sub-agents and a sub-agent tells whether it is counted in its parent:
         // both sides of a broken link are built again.
-        const SessionRecord& record = sessions_.at(id).record;
+        const SessionRecord& record = sessions_.find(id)->record;
         if (record.parentSessionId)
             dirty_.insert(SessionRecord::recordKey(record.agent, *record.parentSessionId));
         markChildrenDirty(id);
@@ -62,7 +55,7 @@ void MonitorCore::pruneOutsideRoots() {
 
 void MonitorCore::rebuildChildIndex() {
     childrenByParent_.clear();
-    for (const auto& [id, session] : sessions_) linkToParent(id);
+    for (const Session& session : sessions_) linkToParent(session.record.id);
 }
 
 bool MonitorCore::rescan(bool initial) {
@@ -98,7 +91,7 @@ void MonitorCore::reportProgress(std::size_t filesDone) {
 }
 
 void MonitorCore::restartWatcher() {
-    if (watcher_) watcher_->stop();
+    if (watcher_ && watcher_->isRunning()) watcher_->stop();
     watcher_.reset();
     canonicalizeRoots();
     watchedRootPaths_ = roots_.watchRootPaths();

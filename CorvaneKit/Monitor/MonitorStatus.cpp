@@ -37,15 +37,17 @@ void MonitorCore::scanProcessesIfNeeded(bool force) {
 }
 
 void MonitorCore::updateLiveness() {
+    std::vector<Session*> sessions;
     std::vector<const SessionRecord*> records;
+    sessions.reserve(sessions_.size());
     records.reserve(sessions_.size());
-    for (const auto& [id, session] : sessions_) records.push_back(&session.record);
-    liveness_ = ProcessMatcher::match(records, processes_, processScanSucceeded_, everAlive_);
-}
-
-SessionLiveness MonitorCore::livenessOf(const std::string& id) const {
-    const auto found = liveness_.find(id);
-    return found != liveness_.end() ? found->second : SessionLiveness{};
+    for (Session& session : sessions_) {
+        sessions.push_back(&session);
+        records.push_back(&session.record);
+    }
+    const auto liveness =
+        ProcessMatcher::match(records, processes_, processScanSucceeded_, everAlive_);
+    for (std::size_t i = 0; i < sessions.size(); ++i) sessions[i]->liveness = liveness[i];
 }
 
 DerivedStatus MonitorCore::deriveStatus(const SessionRecord& record, Liveness liveness,
@@ -61,14 +63,12 @@ DerivedStatus MonitorCore::deriveStatus(const SessionRecord& record, Liveness li
 void MonitorCore::recompute(Date now) {
     ++recomputeGeneration_;
     // No session is added or removed below, so the map is walked in place.
-    for (auto& [id, session] : sessions_) {
-        const SessionLiveness liveness = livenessOf(id);
+    for (Session& session : sessions_) {
+        const std::string& id = session.record.id;
+        const SessionLiveness& liveness = session.liveness;
         DerivedStatus derived = deriveStatus(session.record, liveness.liveness, now);
-        const SessionSnapshot* current =
-            session.snapshotIndex ? &snapshots_[*session.snapshotIndex] : nullptr;
-        const bool rebuild = !current || !session.derived || *session.derived != derived ||
-                             current->liveness != liveness.liveness ||
-                             current->processID != liveness.processID ||
+        const bool rebuild = !session.snapshotIndex || !session.derived ||
+                             *session.derived != derived || session.builtLiveness != liveness ||
                              (!dirty_.empty() && dirty_.contains(id));
         if (!rebuild) continue;
 
@@ -91,10 +91,10 @@ void MonitorCore::recompute(Date now) {
         if (record.parentSessionId) {
             const std::string parentID =
                 SessionRecord::recordKey(record.agent, *record.parentSessionId);
-            const auto parent = sessions_.find(parentID);
+            Session* parent = sessions_.find(parentID);
             // A dirty parent is rebuilt in its own turn.
-            if (parent != sessions_.end() && !dirty_.contains(parentID) && parent->second.derived)
-                buildSnapshot(parentID, parent->second, livenessOf(parentID));
+            if (parent && !dirty_.contains(parentID) && parent->derived)
+                buildSnapshot(parentID, *parent, parent->liveness);
         }
 
         if (progress_.isComplete && previous && isActive(*previous) && isFinished(status) &&
@@ -122,41 +122,66 @@ void MonitorCore::buildSnapshot(const std::string& id, Session& session,
     std::vector<SnapshotBuilder::Child> children;
     if (const auto found = childrenByParent_.find(id); found != childrenByParent_.end()) {
         for (const std::string& childID : found->second) {
-            const auto child = sessions_.find(childID);
-            if (child == sessions_.end()) continue;
-            children.push_back({&child->second.record, &costBreakdown(childID, child->second)});
+            Session* child = sessions_.find(childID);
+            if (!child) continue;
+            children.push_back({&child->record, &costBreakdown(childID, *child)});
         }
     }
     const SessionRecord* parent = nullptr;
     if (const SessionRecord& record = session.record; record.parentSessionId) {
-        const auto found =
+        const Session* found =
             sessions_.find(SessionRecord::recordKey(record.agent, *record.parentSessionId));
-        if (found != sessions_.end()) parent = &found->second.record;
+        if (found) parent = &found->record;
     }
     SessionSnapshot snapshot =
         SnapshotBuilder::build(session.record, *session.derived, liveness, cost, children, parent);
+    session.builtLiveness = liveness;
     if (session.snapshotIndex) {
         snapshots_[*session.snapshotIndex] = std::move(snapshot);
     } else {
         session.snapshotIndex = snapshots_.size();
         snapshots_.push_back(std::move(snapshot));
+        evaluatedStatus_.emplace_back();
     }
 }
 
+void MonitorCore::evaluateNotifications(Date now) {
+    // A session that is not waiting and shows the status the engine saw last cannot produce an
+    // intent or change its track, so only the others are handed over; with thousands of old
+    // sessions that keeps the tick short.
+    std::vector<SessionSnapshot> candidates;
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+        const SessionSnapshot& snapshot = snapshots_[i];
+        if (snapshot.isSubagent) continue;
+        if (snapshot.status != SessionStatus::waiting && evaluatedStatus_[i] == snapshot.status)
+            continue;
+        candidates.push_back(snapshot);
+        indices.push_back(i);
+    }
+    if (candidates.empty()) return;
+    auto intents = notificationEngine_.evaluate(candidates, now, rules_);
+    for (std::size_t i : indices) evaluatedStatus_[i] = snapshots_[i].status;
+    pendingNotifications_.insert(pendingNotifications_.end(),
+                                 std::make_move_iterator(intents.begin()),
+                                 std::make_move_iterator(intents.end()));
+}
+
 void MonitorCore::removeSession(const std::string& id) {
-    const auto found = sessions_.find(id);
-    if (found == sessions_.end()) return;
-    if (const auto index = found->second.snapshotIndex) {
+    const Session* session = sessions_.find(id);
+    if (!session) return;
+    if (const auto index = session->snapshotIndex) {
         // Keep the snapshots contiguous: the last one takes the freed place.
         if (*index + 1 != snapshots_.size()) {
             snapshots_[*index] = std::move(snapshots_.back());
-            sessions_.at(snapshots_[*index].id).snapshotIndex = *index;
+            evaluatedStatus_[*index] = evaluatedStatus_.back();
+            sessions_.find(snapshots_[*index].id)->snapshotIndex = *index;
         }
         snapshots_.pop_back();
+        evaluatedStatus_.pop_back();
     }
-    sessions_.erase(found);
+    sessions_.erase(id);
     dirty_.erase(id);
-    liveness_.erase(id);
 }
 
 }  // namespace corvane

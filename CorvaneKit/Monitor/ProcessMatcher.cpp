@@ -1,6 +1,7 @@
 #include "CorvaneKit/Monitor/ProcessMatcher.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "CorvaneKit/Support/RawValue.h"
@@ -30,10 +31,18 @@ bool worksIn(const SessionRecord& session, const std::string& folder) {
 
 }  // namespace
 
-std::unordered_map<std::string, SessionLiveness> ProcessMatcher::match(
-    std::span<const SessionRecord* const> records, std::span<const AgentProcess> processes,
-    bool scanSucceeded, std::unordered_set<std::string>& everAlive) {
-    std::unordered_map<std::string, SessionLiveness> result;
+std::vector<SessionLiveness> ProcessMatcher::match(std::span<const SessionRecord* const> records,
+                                                   std::span<const AgentProcess> processes,
+                                                   bool scanSucceeded,
+                                                   std::unordered_set<std::string>& everAlive) {
+    std::vector<SessionLiveness> result(records.size());
+    std::vector<bool> claimed(records.size(), false);
+    // The sessions of each agent, in one pass over the records.
+    std::array<std::vector<std::size_t>, allCases<AgentKind>().size()> sessionsOf;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!records[i]->isSubagent)
+            sessionsOf[static_cast<std::size_t>(records[i]->agent)].push_back(i);
+
     for (const AgentKind kind : allCases<AgentKind>()) {
         bool deadAllowed = true;
         std::map<std::string, std::vector<const AgentProcess*>> candidatesByFolder;
@@ -48,39 +57,34 @@ std::unordered_map<std::string, SessionLiveness> ProcessMatcher::match(
                 candidatesByFolder[*process.workingDirectory].push_back(&process);
         }
 
-        std::vector<const SessionRecord*> sessions;
-        for (const SessionRecord* record : records)
-            if (record->agent == kind && !record->isSubagent) sessions.push_back(record);
+        const std::vector<std::size_t>& sessions = sessionsOf[static_cast<std::size_t>(kind)];
 
-        std::unordered_set<std::string> claimed;
         for (auto& [folder, group] : candidatesByFolder) {
-            std::vector<const SessionRecord*> groupSessions;
-            for (const SessionRecord* session : sessions)
-                if (!claimed.contains(session->id) && worksIn(*session, folder))
-                    groupSessions.push_back(session);
-            std::stable_sort(groupSessions.begin(), groupSessions.end(),
-                             [](auto a, auto b) { return activityOrPast(a) > activityOrPast(b); });
+            std::vector<std::size_t> groupSessions;
+            for (std::size_t i : sessions)
+                if (!claimed[i] && worksIn(*records[i], folder)) groupSessions.push_back(i);
+            std::stable_sort(groupSessions.begin(), groupSessions.end(), [&](auto a, auto b) {
+                return activityOrPast(records[a]) > activityOrPast(records[b]);
+            });
             std::stable_sort(group.begin(), group.end(),
                              [](auto a, auto b) { return startOrPast(a) > startOrPast(b); });
             for (const AgentProcess* process : group) {
                 const auto found =
                     std::find_if(groupSessions.begin(), groupSessions.end(),
-                                 [process](auto session) { return mayClaim(*process, *session); });
+                                 [&](std::size_t i) { return mayClaim(*process, *records[i]); });
                 if (found == groupSessions.end()) continue;
-                claimed.insert((*found)->id);
-                result[(*found)->id] = {Liveness::alive, process->pid};
+                claimed[*found] = true;
+                result[*found] = {Liveness::alive, process->pid};
+                everAlive.insert(records[*found]->id);
                 groupSessions.erase(found);
             }
         }
 
-        for (const SessionRecord* session : sessions) {
-            if (result.contains(session->id)) continue;
-            const bool dead = scanSucceeded && deadAllowed && everAlive.contains(session->id);
-            result[session->id] = {dead ? Liveness::dead : Liveness::unknown, std::nullopt};
-        }
+        // Only a session seen alive before can be dead.
+        if (!scanSucceeded || !deadAllowed || everAlive.empty()) continue;
+        for (std::size_t i : sessions)
+            if (!claimed[i] && everAlive.contains(records[i]->id)) result[i] = {Liveness::dead, {}};
     }
-    for (const auto& [id, entry] : result)
-        if (entry.liveness == Liveness::alive) everAlive.insert(id);
     return result;
 }
 

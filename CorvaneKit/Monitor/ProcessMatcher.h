@@ -7,7 +7,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -29,12 +28,14 @@ public:
     // A session may be claimed when its last activity is at most this long before the start.
     static constexpr double startSlack = 120;
 
-    // By record id. A session that is not claimed is dead only when the scan succeeded, it was
-    // alive before (`everAlive`) and, for Codex, no server process runs; otherwise unknown.
-    // Adds the ids of the sessions found alive to `everAlive`.
-    static std::unordered_map<std::string, SessionLiveness> match(
-        std::span<const SessionRecord* const> records, std::span<const AgentProcess> processes,
-        bool scanSucceeded, std::unordered_set<std::string>& everAlive);
+    // One liveness per record, in the order given. A session that is not claimed is dead only
+    // when the scan succeeded, it was alive before (`everAlive`) and, for Codex, no server
+    // process runs; otherwise, like every sub-agent, unknown. Adds the ids of the sessions found
+    // alive to `everAlive`.
+    static std::vector<SessionLiveness> match(std::span<const SessionRecord* const> records,
+                                              std::span<const AgentProcess> processes,
+                                              bool scanSucceeded,
+                                              std::unordered_set<std::string>& everAlive);
 };
 
 }  // namespace corvane

@@ -1,9 +1,8 @@
 #include "CorvaneKit/Monitor/RootSet.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <memory>
+
+#include "CorvaneKit/Monitor/FilePaths.h"
 
 namespace corvane {
 
@@ -16,10 +15,7 @@ bool RootSet::isInside(std::string_view path, std::string_view folder) {
 }
 
 std::string RootSet::canonicalPath(const WatchedRoot& root) {
-    std::string expanded = root.expandedPath();
-    const std::unique_ptr<char, decltype(&::free)> resolved(::realpath(expanded.c_str(), nullptr),
-                                                            &::free);
-    return resolved ? std::string(resolved.get()) : expanded;
+    return FilePaths::resolved(root.expandedPath());
 }
 
 void RootSet::assign(const std::vector<WatchedRoot>& roots) {

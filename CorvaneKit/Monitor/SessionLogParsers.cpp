@@ -10,7 +10,9 @@ namespace corvane {
 
 SessionLogParsers::SessionLogParsers(const PricingTable& pricing,
                                      std::shared_ptr<const Clock> clock)
-    : clock_(std::move(clock)), claude_(pricing, false, clock_.get()), codex_(pricing, clock_.get()) {}
+    : clock_(std::move(clock)),
+      claude_(pricing, false, clock_.get()),
+      codex_(pricing, clock_.get()) {}
 
 void SessionLogParsers::setPricing(const PricingTable& pricing) {
     claude_.pricing = pricing;

@@ -29,7 +29,6 @@ public:
     // `clock` dates usage on lines that carry no timestamp.
     SessionLogParsers(const PricingTable& pricing, std::shared_ptr<const Clock> clock);
 
-    const PricingTable& pricing() const { return claude_.pricing; }
     void setPricing(const PricingTable& pricing);
 
     // One line of a Claude Code session or sub-agent log, or of a Codex rollout.

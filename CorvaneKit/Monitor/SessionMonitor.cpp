@@ -30,6 +30,8 @@ SessionMonitor::SessionMonitor(Private, Configuration configuration, PricingTabl
           makeEventSource ? std::move(makeEventSource) : inotifyEventSources())) {}
 
 SessionMonitor::~SessionMonitor() {
+    // A first indexing still running gives way; nothing is saved, as without stop().
+    core_->stopRequested.store(true);
     queue_->async([core = core_] { core->release(); });
     queue_->join();
 }

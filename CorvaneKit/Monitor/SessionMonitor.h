@@ -4,6 +4,7 @@
 // of it as MonitorUpdates. Its state lives on one serial queue; every operation here may be called
 // from any thread but that queue, and the synchronous ones throw std::logic_error there.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,8 @@ public:
     SessionMonitor(Private, Configuration configuration, PricingTable pricing,
                    NotificationRules rules, std::shared_ptr<ProcessProvider> processProvider,
                    std::shared_ptr<const Clock> clock, FileEventSourceFactory makeEventSource);
-    // Lets queued work finish, then ends the queue. Must not run on the monitor's queue.
+    // Cuts a first indexing short, lets other queued work finish, then ends the queue; saves
+    // nothing. Must not run on the monitor's queue.
     ~SessionMonitor();
     SessionMonitor(const SessionMonitor&) = delete;
     SessionMonitor& operator=(const SessionMonitor&) = delete;

@@ -100,7 +100,13 @@ std::vector<NotificationIntent> NotificationEngine::evaluate(
         }
 
         t.status = s.status;
-        tracks_.insert_or_assign(s.id, t);
+        // Through the entry already found: every tick visits every session, and its id is
+        // hashed once.
+        if (prev) {
+            found->second = t;
+        } else {
+            tracks_.emplace(s.id, t);
+        }
     }
     return intents;
 }

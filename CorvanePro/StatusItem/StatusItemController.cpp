@@ -74,7 +74,11 @@ StatusItemController::StatusItemController(AppModel& model, QObject* parent)
 
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+                // A right click belongs to the item's menu when it has one.
+                const bool menuClick =
+                    reason == QSystemTrayIcon::Context && statusItem_->contextMenu();
+                if (reason == QSystemTrayIcon::Trigger ||
+                    (reason == QSystemTrayIcon::Context && !menuClick))
                     togglePopover();
             });
     // The counts come from the session list: each change refreshes the title once.

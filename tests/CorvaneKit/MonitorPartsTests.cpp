@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "CorvaneKit/Monitor/KeyedStore.h"
 #include "CorvaneKit/Monitor/MonitorUpdate.h"
 #include "CorvaneKit/Monitor/ProjectHashIndex.h"
 #include "CorvaneKit/Monitor/RootSet.h"
@@ -77,6 +78,27 @@ TEST(ProjectHashIndex, FindsTheFoldersItHashed) {
     index.add("/home/u/shop");
     EXPECT_EQ(index.find(hash), "/home/u/shop");
     EXPECT_EQ(index.find("ba7816bf"), std::nullopt);
+}
+
+TEST(KeyedStore, FindsReplacesAndRemovesByKey) {
+    KeyedStore<int> store;
+    int& one = store.put("one", 1);
+    store.put("two", 2);
+    store.put("three", 3);
+    store.put("two", 22);
+    EXPECT_EQ(store.size(), 3u);
+    EXPECT_EQ(*store.find("two"), 22);
+    for (int i = 0; i < 1000; ++i) store.put("more" + std::to_string(i), i);
+    EXPECT_EQ(&one, store.find("one")) << "adding keeps references";
+
+    store.erase("one");
+    store.erase("missing");
+    EXPECT_FALSE(store.contains("one"));
+    EXPECT_EQ(*store.find("three"), 3);
+    EXPECT_EQ(*store.find("more999"), 999) << "the last value took the freed place";
+    int sum = 0;
+    for (int value : store) sum += value;
+    EXPECT_EQ(sum, 22 + 3 + 999 * 1000 / 2);
 }
 
 TEST(IndexingProgress, FractionOfTheFilesDone) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace corvane {
 namespace {
 
@@ -34,10 +36,14 @@ struct Matching {
     bool scanSucceeded = true;
     std::unordered_set<std::string> everAlive;
 
-    std::unordered_map<std::string, SessionLiveness> run() {
+    // By record id.
+    std::map<std::string, SessionLiveness> run() {
         std::vector<const SessionRecord*> pointers;
         for (const auto& record : records) pointers.push_back(&record);
-        return ProcessMatcher::match(pointers, processes, scanSucceeded, everAlive);
+        const auto liveness = ProcessMatcher::match(pointers, processes, scanSucceeded, everAlive);
+        std::map<std::string, SessionLiveness> byID;
+        for (std::size_t i = 0; i < records.size(); ++i) byID[records[i].id] = liveness[i];
+        return byID;
     }
 };
 
@@ -124,11 +130,12 @@ TEST(ProcessMatcher, OnlyProcessesOfTheSessionsAgentClaimIt) {
     EXPECT_EQ(m.run()["claude:a"], unknown);
 }
 
-TEST(ProcessMatcher, SubagentsGetNoEntry) {
+TEST(ProcessMatcher, SubagentsAreNeverClaimed) {
     SessionRecord sub = session("P/agent-1", ten);
     sub.isSubagent = true;
     Matching m{{sub}, {process(7, ten)}};
-    EXPECT_FALSE(m.run().contains("claude:P/agent-1"));
+    EXPECT_EQ(m.run()["claude:P/agent-1"], unknown);
+    EXPECT_TRUE(m.everAlive.empty());
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "CorvanePro/Shell/Program.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSessionManager>
+#include <cstdio>
+
+#include "CorvanePro/Shell/SingleInstance.h"
+#include "CorvanePro/Shell/TerminationSignals.h"
+
+namespace corvane {
+
+QByteArray requestedPlatform(LaunchOptions::Mode mode, const QProcessEnvironment& environment,
+                             const QStringList& arguments) {
+    const bool showsWindows =
+        mode == LaunchOptions::Mode::normal || mode == LaunchOptions::Mode::testMode;
+    const bool chosen = !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() ||
+                        arguments.contains(QStringLiteral("-platform"));
+    // The panel's placement and the window activation need X11 (or XWayland).
+    return showsWindows && !chosen ? QByteArrayLiteral("xcb") : QByteArray();
+}
+
+int runProgram(int argc, char** argv, LaunchSeams seams) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const LaunchOptions options = LaunchOptions::parse(arguments, environment, QDir::currentPath());
+    if (const QByteArray platform = requestedPlatform(options.mode, environment, arguments);
+        !platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(AppSettings::organizationName);
+    QApplication::setApplicationName(AppSettings::applicationName);
+    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane-pro"));
+    // Only the quit action ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    AppDelegate::Environment world = AppDelegate::Environment::standard();
+    world.seams = std::move(seams);
+
+    // Only the normal mode runs the monitor over the user's own index.
+    std::unique_ptr<SingleInstance> instance;
+    if (options.mode == LaunchOptions::Mode::normal) {
+        instance =
+            std::make_unique<SingleInstance>(QString::fromStdString(world.paths.supportFolder));
+        switch (instance->claim()) {
+            case SingleInstance::Role::primary:
+                break;
+            case SingleInstance::Role::handedOver:
+                return 0;
+            case SingleInstance::Role::unreachable:
+                std::fprintf(stderr, "Corvane Pro is already running but does not answer.\n");
+                return 1;
+        }
+    }
+
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &application,
+                     &QCoreApplication::quit);
+
+    AppDelegate delegate(options, std::move(world));
+    if (instance) {
+        QObject::connect(instance.get(), &SingleInstance::reopenRequested, &delegate,
+                         &AppDelegate::reopen);
+    }
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     &AppDelegate::applicationWillTerminate);
+    // The autostart entry starts the program at login; the session must not start it again.
+    QObject::connect(
+        &application, &QGuiApplication::commitDataRequest,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    QMetaObject::invokeMethod(&delegate, &AppDelegate::applicationDidFinishLaunching,
+                              Qt::QueuedConnection);
+    return QApplication::exec();
+}
+
+}  // namespace corvane
