@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
                 restart.seconds, restart.sessions, static_cast<unsigned long long>(read),
                 static_cast<unsigned long long>(indexSize));
     printTicks(restart.sessions, idleTicks(*restart.monitor, *clock));
+    std::printf("peak RSS after the restart: %.1f MB\n", peakResidentMB());
     restart.monitor->stop();
     restart.monitor.reset();
 
@@ -281,7 +282,7 @@ int main(int argc, char** argv) {
         printTicks(many.sessions, idleTicks(*many.monitor, *clock));
         many.monitor->stop();
     }
-    std::printf("peak RSS: %.1f MB\n", peakResidentMB());
+    std::printf("peak RSS, with the making of the larger index: %.1f MB\n", peakResidentMB());
 
     if (totals) printTotals(index, pricing);
     std::filesystem::remove_all(support);

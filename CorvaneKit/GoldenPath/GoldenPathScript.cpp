@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "CorvaneKit/Model/TokenUsage.h"
+#include "CorvaneKit/Support/FileDescriptor.h"
 #include "CorvaneKit/Support/InternetDateTime.h"
 #include "CorvaneKit/Support/JSONWriter.h"
 #include "CorvaneKit/Support/PathComponents.h"
@@ -60,21 +61,6 @@ json toolResult(const char* toolUseId, const char* content) {
     throw std::filesystem::filesystem_error(what, path,
                                             std::error_code(errno, std::generic_category()));
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    // A failing close cannot lose data we still care about here; its error is dropped.
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 void writeAll(int fd, const std::string& buffer, const std::filesystem::path& path) {
     std::size_t written = 0;

@@ -8,18 +8,20 @@ namespace {
 
 PropertyValue storedBits(std::uint64_t v) { return PropertyValue(std::bit_cast<std::int64_t>(v)); }
 
-std::uint64_t readBits(const KeyedDecoder& decoder, const std::string& key) {
+std::uint64_t readBits(const KeyedDecoder& decoder, std::string_view key) {
     return std::bit_cast<std::uint64_t>(decoder.required<std::int64_t>(key));
 }
 
 }  // namespace
 
 PropertyValue FileCursor::propertyValue() const {
-    return PropertyValue::Dictionary{
-        {"inode", storedBits(inode)},
-        {"offset", storedBits(offset)},
-        {"size", storedBits(size)},
-    };
+    // Emplaced in key order, which appends without copying.
+    PropertyValue::Dictionary d;
+    d.reserve(3);
+    d.emplace("inode", storedBits(inode));
+    d.emplace("offset", storedBits(offset));
+    d.emplace("size", storedBits(size));
+    return d;
 }
 
 FileCursor FileCursor::fromPropertyValue(const PropertyValue& value) {

@@ -9,26 +9,14 @@
 #include <cstring>
 #include <memory>
 
+#include "CorvaneKit/Support/FileDescriptor.h"
+
 namespace corvane {
 
 namespace {
 
 using Result = IncrementalFileReader::Result;
 using ReadError = IncrementalFileReader::ReadError;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 ssize_t preadRetrying(int fd, char* into, std::size_t count, std::uint64_t at) {
     for (;;) {

@@ -4,8 +4,12 @@
 
 namespace corvane {
 
+// The encoders emplace in key order, which appends; a listed initializer would copy every value.
 PropertyValue PendingTool::encode() const {
-    PropertyValue::Dictionary d{{"id", id}, {"name", name}};
+    PropertyValue::Dictionary d;
+    d.reserve(3);
+    d.emplace("id", id);
+    d.emplace("name", name);
     if (since) d.emplace("since", *since);
     return d;
 }
@@ -17,8 +21,12 @@ PendingTool PendingTool::decode(const PropertyValue& value) {
 }
 
 PropertyValue FileChange::encode() const {
-    return PropertyValue::Dictionary{
-        {"path", path}, {"kind", encodeProperty(kind)}, {"edits", edits}};
+    PropertyValue::Dictionary d;
+    d.reserve(3);
+    d.emplace("edits", edits);
+    d.emplace("kind", encodeProperty(kind));
+    d.emplace("path", path);
+    return d;
 }
 
 FileChange FileChange::decode(const PropertyValue& value) {
@@ -28,11 +36,14 @@ FileChange FileChange::decode(const PropertyValue& value) {
 }
 
 PropertyValue MessageUsage::encode() const {
-    return PropertyValue::Dictionary{{"id", id},
-                                     {"model", model},
-                                     {"day", day},
-                                     {"tier", encodeProperty(tier)},
-                                     {"usage", usage.encode()}};
+    PropertyValue::Dictionary d;
+    d.reserve(5);
+    d.emplace("day", day);
+    d.emplace("id", id);
+    d.emplace("model", model);
+    d.emplace("tier", encodeProperty(tier));
+    d.emplace("usage", usage.encode());
+    return d;
 }
 
 MessageUsage MessageUsage::decode(const PropertyValue& value) {

@@ -26,46 +26,56 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
-// The persisted keys, one per field. Fields of optional type are written only when present and
-// may be missing on decoding; every other key is required.
+// The persisted keys, one per field, in key order so that encoding appends. Fields of optional
+// type are written only when present and may be missing on decoding; every other key is
+// required.
 // clang-format off
 constexpr auto recordFields = std::make_tuple(
-    Field{"id", &SessionRecord::id},
     Field{"agent", &SessionRecord::agent},
-    Field{"sessionId", &SessionRecord::sessionId},
-    Field{"sourcePath", &SessionRecord::sourcePath},
-    Field{"cwd", &SessionRecord::cwd},
-    Field{"launchCwd", &SessionRecord::launchCwd},
-    Field{"projectLabel", &SessionRecord::projectLabel},
-    Field{"gitBranch", &SessionRecord::gitBranch},
-    Field{"customTitle", &SessionRecord::customTitle},
     Field{"aiTitle", &SessionRecord::aiTitle},
+    Field{"currentModel", &SessionRecord::currentModel},
+    Field{"customTitle", &SessionRecord::customTitle},
+    Field{"cwd", &SessionRecord::cwd},
+    Field{"fallbackLedger", &SessionRecord::fallbackLedger},
+    Field{"filesChanged", &SessionRecord::filesChanged},
+    Field{"finishedAt", &SessionRecord::finishedAt},
     Field{"firstPrompt", &SessionRecord::firstPrompt},
-    Field{"lastPrompt", &SessionRecord::lastPrompt},
-    Field{"lastAssistantText", &SessionRecord::lastAssistantText},
-    Field{"lastErrorText", &SessionRecord::lastErrorText},
-    Field{"startedAt", &SessionRecord::startedAt},
+    Field{"gitBranch", &SessionRecord::gitBranch},
+    Field{"hasCompletionSignals", &SessionRecord::hasCompletionSignals},
+    Field{"id", &SessionRecord::id},
+    Field{"isSubagent", &SessionRecord::isSubagent},
     Field{"lastActivityAt", &SessionRecord::lastActivityAt},
-    Field{"turnStartedAt", &SessionRecord::turnStartedAt},
+    Field{"lastAssistantText", &SessionRecord::lastAssistantText},
+    Field{"lastCumulativeUsage", &SessionRecord::lastCumulativeUsage},
+    Field{"lastErrorText", &SessionRecord::lastErrorText},
+    Field{"lastKnownStatus", &SessionRecord::lastKnownStatus},
+    Field{"lastPrompt", &SessionRecord::lastPrompt},
+    Field{"launchCwd", &SessionRecord::launchCwd},
+    Field{"ledger", &SessionRecord::ledger},
+    Field{"parentSessionId", &SessionRecord::parentSessionId},
+    Field{"pendingTools", &SessionRecord::pendingTools},
     Field{"phase", &SessionRecord::phase},
     Field{"phaseSince", &SessionRecord::phaseSince},
-    Field{"pendingTools", &SessionRecord::pendingTools},
-    Field{"ledger", &SessionRecord::ledger},
-    Field{"fallbackLedger", &SessionRecord::fallbackLedger},
-    Field{"currentModel", &SessionRecord::currentModel},
-    Field{"turnCount", &SessionRecord::turnCount},
-    Field{"toolCounts", &SessionRecord::toolCounts},
-    Field{"filesChanged", &SessionRecord::filesChanged},
-    Field{"isSubagent", &SessionRecord::isSubagent},
-    Field{"parentSessionId", &SessionRecord::parentSessionId},
-    Field{"hasCompletionSignals", &SessionRecord::hasCompletionSignals},
+    Field{"projectLabel", &SessionRecord::projectLabel},
     Field{"recentMessages", &SessionRecord::recentMessages},
     Field{"recentToolIDs", &SessionRecord::recentToolIDs},
-    Field{"lastKnownStatus", &SessionRecord::lastKnownStatus},
-    Field{"finishedAt", &SessionRecord::finishedAt},
+    Field{"sessionId", &SessionRecord::sessionId},
+    Field{"sourcePath", &SessionRecord::sourcePath},
+    Field{"startedAt", &SessionRecord::startedAt},
     Field{"summaryPath", &SessionRecord::summaryPath},
-    Field{"lastCumulativeUsage", &SessionRecord::lastCumulativeUsage});
+    Field{"toolCounts", &SessionRecord::toolCounts},
+    Field{"turnCount", &SessionRecord::turnCount},
+    Field{"turnStartedAt", &SessionRecord::turnStartedAt});
 // clang-format on
+
+static_assert(std::apply(
+                  [](const auto&... field) {
+                      const std::string_view keys[] = {field.key...};
+                      return std::is_sorted(std::begin(keys), std::end(keys)) &&
+                             std::adjacent_find(std::begin(keys), std::end(keys)) == std::end(keys);
+                  },
+                  recordFields),
+              "record keys out of order");
 
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }
 
@@ -185,6 +195,7 @@ void SessionRecord::resetKeepingIdentity() {
 
 PropertyValue SessionRecord::encode() const {
     PropertyValue::Dictionary d;
+    d.reserve(std::tuple_size_v<decltype(recordFields)>);
     std::apply(
         [&](const auto&... field) {
             auto put = [&](const auto& f) {

@@ -37,16 +37,18 @@ TokenUsage& TokenUsage::operator-=(const TokenUsage& other) {
     return *this;
 }
 
+// Emplaced in key order, which appends; a listed initializer would copy every value.
 PropertyValue TokenUsage::encode() const {
-    return PropertyValue::Dictionary{
-        {"input", input},
-        {"output", output},
-        {"cacheWrite5m", cacheWrite5m},
-        {"cacheWrite1h", cacheWrite1h},
-        {"cacheRead", cacheRead},
-        {"reasoning", reasoning},
-        {"webSearches", webSearches},
-    };
+    PropertyValue::Dictionary d;
+    d.reserve(7);
+    d.emplace("cacheRead", cacheRead);
+    d.emplace("cacheWrite1h", cacheWrite1h);
+    d.emplace("cacheWrite5m", cacheWrite5m);
+    d.emplace("input", input);
+    d.emplace("output", output);
+    d.emplace("reasoning", reasoning);
+    d.emplace("webSearches", webSearches);
+    return d;
 }
 
 TokenUsage TokenUsage::decode(const PropertyValue& value) {

@@ -82,7 +82,9 @@ std::vector<UsageLedger::Entry> UsageLedger::entries() const {
 }
 
 PropertyValue UsageLedger::encode() const {
-    return PropertyValue::Dictionary{{"buckets", encodeProperty(buckets)}};
+    PropertyValue::Dictionary d;
+    d.emplace("buckets", encodeProperty(buckets));
+    return d;
 }
 
 UsageLedger UsageLedger::decode(const PropertyValue& value) {

@@ -6,15 +6,21 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
+#include "CorvaneKit/Support/BinaryPlistWriter.h"
 #include "CorvaneKit/Support/Clock.h"
-#include "CorvaneKit/Support/FileContents.h"
+#include "CorvaneKit/Support/MappedFile.h"
+#include "CorvaneKit/Support/ParallelChunks.h"
 #include "CorvaneKit/Support/PlistCodec.h"
 
 namespace corvane::IndexStore {
 
 namespace {
+
+// How much written data may wait before the kernel is asked to start writing it out.
+constexpr std::uint64_t writeBackStep = std::uint64_t{8} << 20;
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -34,12 +40,35 @@ void syncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
-bool replaceAtomically(const std::filesystem::path& target, std::string_view bytes) {
+// Writes the file's bytes, handing each chunk to `writeChunk`; false when any chunk failed.
+using ContentWriter = std::function<bool(const PlistCodec::ChunkSink& writeChunk)>;
+
+// Streams the content into a temporary file beside the target, which the kernel starts writing
+// out while later chunks are produced, so the one sync at the end waits for little.
+bool replaceAtomically(const std::filesystem::path& target, const ContentWriter& content) {
     const std::filesystem::path folder = target.parent_path();
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    std::uint64_t written = 0;
+    std::uint64_t flushed = 0;
+    const auto writeChunk = [&](std::string_view bytes) {
+        if (!writeAll(fd, bytes)) return false;
+        written += bytes.size();
+        if (written - flushed >= writeBackStep) {
+            ::sync_file_range(fd, static_cast<off_t>(flushed),
+                              static_cast<off_t>(written - flushed), SYNC_FILE_RANGE_WRITE);
+            flushed = written;
+        }
+        return true;
+    };
+    bool ok = false;
+    try {
+        ok = content(writeChunk);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -50,11 +79,17 @@ bool replaceAtomically(const std::filesystem::path& target, std::string_view byt
     return true;
 }
 
+// Records are converted, and their trees freed, a chunk per thread: a heavy user's index holds
+// millions of values.
+constexpr std::size_t recordsPerChunk = 64;
+
 PropertyValue encode(const IndexFile& file) {
-    PropertyValue::Array records;
-    records.reserve(file.records.size());
-    for (const auto& record : file.records) records.push_back(record.encode());
+    PropertyValue::Array records(file.records.size());
+    forEachChunk(records.size(), recordsPerChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) records[i] = file.records[i].encode();
+    });
     PropertyValue::Dictionary cursors;
+    cursors.reserve(file.cursors.size());
     for (const auto& [path, cursor] : file.cursors) {
         cursors.emplace_hint(cursors.end(), path, cursor.propertyValue());
     }
@@ -67,20 +102,37 @@ PropertyValue encode(const IndexFile& file) {
     return root;
 }
 
+void freeInParallel(PropertyValue::Array& values) {
+    forEachChunk(values.size(), recordsPerChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) values[i] = PropertyValue();
+    });
+}
+
 // Throws PropertyDecodeError for a missing or mistyped part.
-std::optional<IndexFile> decode(const PropertyValue& value) {
+std::optional<IndexFile> decode(PropertyValue& value) {
     const KeyedDecoder root(value);
     const auto version = root.required<std::int64_t>("schemaVersion");
     const auto savedAt = root.required<Date>("savedAt");
-    const auto* records = root.value("records").asArray();
+    // Taken apart while decoding, so that each thread frees the part it decoded.
+    auto& entries = *value.asDictionary();
+    const auto found = entries.find("records");
+    if (found == entries.end()) throw PropertyDecodeError("missing key \"records\"");
+    auto* records = found->second.asArray();
     const auto* cursors = root.value("cursors").asDictionary();
     if (!records || !cursors) throw PropertyDecodeError("records or cursors of the wrong type");
     if (version != schemaVersion) return std::nullopt;
 
+    std::vector<std::optional<SessionRecord>> decoded(records->size());
+    forEachChunk(records->size(), recordsPerChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            decoded[i] = SessionRecord::decode((*records)[i]);
+            (*records)[i] = PropertyValue();
+        }
+    });
     IndexFile file({}, {});
     file.savedAt = savedAt;
-    file.records.reserve(records->size());
-    for (const auto& record : *records) file.records.push_back(SessionRecord::decode(record));
+    file.records.reserve(decoded.size());
+    for (auto& record : decoded) file.records.push_back(std::move(*record));
     for (const auto& [path, cursor] : *cursors) {
         file.cursors.emplace_hint(file.cursors.end(), path, FileCursor::fromPropertyValue(cursor));
     }
@@ -96,9 +148,9 @@ IndexFile::IndexFile(std::vector<SessionRecord> records, std::map<std::string, F
       cursors(std::move(cursors)) {}
 
 std::optional<IndexFile> load(const std::string& path) {
-    const auto bytes = readWholeFile(path);
+    const auto bytes = MappedFile::open(path);
     if (!bytes) return std::nullopt;
-    const auto value = PlistCodec::decode(*bytes);
+    auto value = PlistCodec::decode(bytes->bytes());
     if (!value) return std::nullopt;
     try {
         return decode(*value);
@@ -109,14 +161,18 @@ std::optional<IndexFile> load(const std::string& path) {
 
 bool save(const IndexFile& file, const std::string& path) {
     try {
-        const std::string bytes = PlistCodec::encodeBinary(encode(file));
+        PropertyValue tree = encode(file);
         const std::filesystem::path target(path);
         std::error_code error;
         if (target.has_parent_path()) {
             std::filesystem::create_directories(target.parent_path(), error);
             if (error) return false;
         }
-        return replaceAtomically(target, bytes);
+        const bool saved = replaceAtomically(target, [&](const PlistCodec::ChunkSink& sink) {
+            return PlistCodec::writeBinary(tree, sink);
+        });
+        freeInParallel(*tree.asDictionary()->at("records").asArray());
+        return saved;
     } catch (const std::exception&) {
         return false;
     }

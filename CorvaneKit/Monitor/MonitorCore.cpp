@@ -142,6 +142,10 @@ void MonitorCore::emitProgressOnly() {
     onUpdate_(update);
 }
 
+void MonitorCore::flush() {
+    if (!stopped_) persist(true);
+}
+
 void MonitorCore::persist(bool force) {
     if (!configuration_.indexURL || !needsPersist_) return;
     const double monotonic = monotonicNow();

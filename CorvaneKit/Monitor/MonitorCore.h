@@ -58,6 +58,8 @@ public:
     void applyRoots(std::vector<WatchedRoot> roots);
     void applySummaryPath(std::string path, const std::string& id);
     void tick();
+    // The body of flush(): a save now when anything changed, unless stopped.
+    void flush();
     void persist(bool force);
     // Drops the timer and the watcher when the monitor goes away.
     void release();

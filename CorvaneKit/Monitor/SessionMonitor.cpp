@@ -90,7 +90,7 @@ void SessionMonitor::sync() {
 }
 
 void SessionMonitor::flush() {
-    onQueue("flush", [this] { core_->persist(true); });
+    onQueue("flush", [this] { core_->flush(); });
 }
 
 void SessionMonitor::tickNow() {

@@ -36,14 +36,16 @@ KeyedDecoder::KeyedDecoder(const PropertyValue& value) : dictionary_(value.asDic
     if (!dictionary_) throw PropertyDecodeError("expected a keyed container");
 }
 
-const PropertyValue& KeyedDecoder::value(const std::string& key) const {
+const PropertyValue& KeyedDecoder::value(std::string_view key) const {
     auto it = dictionary_->find(key);
-    if (it == dictionary_->end()) throw PropertyDecodeError("missing key \"" + key + "\"");
+    if (it == dictionary_->end()) {
+        throw PropertyDecodeError("missing key \"" + std::string(key) + "\"");
+    }
     return it->second;
 }
 
-void KeyedDecoder::typeMismatch(const std::string& key) {
-    throw PropertyDecodeError("wrong type for key \"" + key + "\"");
+void KeyedDecoder::typeMismatch(std::string_view key) {
+    throw PropertyDecodeError("wrong type for key \"" + std::string(key) + "\"");
 }
 
 }  // namespace corvane

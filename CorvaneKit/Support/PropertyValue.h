@@ -13,11 +13,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "CorvaneKit/Support/Date.h"
+#include "CorvaneKit/Support/FlatStringMap.h"
 #include "CorvaneKit/Support/RawValue.h"
 
 namespace corvane {
@@ -25,7 +27,7 @@ namespace corvane {
 class PropertyValue {
 public:
     using Array = std::vector<PropertyValue>;
-    using Dictionary = std::map<std::string, PropertyValue>;
+    using Dictionary = FlatStringMap<PropertyValue>;
     using Storage = std::variant<bool, std::int64_t, double, std::string, Date, Array, Dictionary>;
 
     PropertyValue() : storage_(Dictionary{}) {}
@@ -50,6 +52,9 @@ public:
     std::optional<Date> asDate() const;
     const Array* asArray() const { return std::get_if<Array>(&storage_); }
     const Dictionary* asDictionary() const { return std::get_if<Dictionary>(&storage_); }
+    // For taking a tree apart, as a loader does to free each part where it was decoded.
+    Array* asArray() { return std::get_if<Array>(&storage_); }
+    Dictionary* asDictionary() { return std::get_if<Dictionary>(&storage_); }
 
     bool operator==(const PropertyValue&) const = default;
 
@@ -90,6 +95,7 @@ PropertyValue encodeProperty(const T& value) {
         return array;
     } else if constexpr (detail::IsPropertyMap<T>::value) {
         PropertyValue::Dictionary dictionary;
+        dictionary.reserve(value.size());
         for (const auto& [key, element] : value) dictionary.emplace(key, encodeProperty(element));
         return dictionary;
     } else {
@@ -104,16 +110,16 @@ public:
     // Throws when `value` is not a keyed container.
     explicit KeyedDecoder(const PropertyValue& value);
 
-    bool contains(const std::string& key) const { return dictionary_->count(key) != 0; }
-    const PropertyValue& value(const std::string& key) const;
+    bool contains(std::string_view key) const { return dictionary_->contains(key); }
+    const PropertyValue& value(std::string_view key) const;
 
     template <class T>
-    T required(const std::string& key) const {
+    T required(std::string_view key) const {
         return decodeAs<T>(value(key), key);
     }
 
     template <class T>
-    std::optional<T> optional(const std::string& key) const {
+    std::optional<T> optional(std::string_view key) const {
         auto it = dictionary_->find(key);
         if (it == dictionary_->end()) return std::nullopt;
         return decodeAs<T>(it->second, key);
@@ -121,15 +127,15 @@ public:
 
 private:
     template <class T>
-    static T decodeAs(const PropertyValue& v, const std::string& key);
+    static T decodeAs(const PropertyValue& v, std::string_view key);
 
-    [[noreturn]] static void typeMismatch(const std::string& key);
+    [[noreturn]] static void typeMismatch(std::string_view key);
 
     const PropertyValue::Dictionary* dictionary_;
 };
 
 template <class T>
-T KeyedDecoder::decodeAs(const PropertyValue& v, const std::string& key) {
+T KeyedDecoder::decodeAs(const PropertyValue& v, std::string_view key) {
     if constexpr (std::is_same_v<T, bool>) {
         if (auto b = v.asBool()) return *b;
     } else if constexpr (std::is_same_v<T, std::int64_t>) {
@@ -153,6 +159,8 @@ T KeyedDecoder::decodeAs(const PropertyValue& v, const std::string& key) {
     } else if constexpr (detail::IsPropertyList<T>::value) {
         if (auto array = v.asArray()) {
             T result;
+            if constexpr (requires { result.reserve(array->size()); })
+                result.reserve(array->size());
             for (const auto& element : *array) {
                 result.push_back(decodeAs<typename T::value_type>(element, key));
             }
@@ -162,7 +170,8 @@ T KeyedDecoder::decodeAs(const PropertyValue& v, const std::string& key) {
         if (auto dictionary = v.asDictionary()) {
             T result;
             for (const auto& [name, element] : *dictionary) {
-                result.emplace(name, decodeAs<typename T::mapped_type>(element, key));
+                result.emplace_hint(result.end(), name,
+                                    decodeAs<typename T::mapped_type>(element, key));
             }
             return result;
         }

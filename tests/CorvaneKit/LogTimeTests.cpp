@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CorvaneKit/Logs/LogTime.h"
+#include "tests/TestSupport/ScopedTimeZone.h"
 
 using namespace corvane;
 
@@ -131,26 +132,7 @@ TEST_P(LogTimeParseAny, Value) {
     }
 }
 
-// Sets TZ for one test and restores the previous zone afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous_) {
-            setenv("TZ", previous_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
+using corvane::test::ScopedTimeZone;
 
 struct DayCase {
     const char* zone;

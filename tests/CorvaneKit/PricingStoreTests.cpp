@@ -305,6 +305,13 @@ TEST(BuiltInPricingTable, DecodesAndPricesTheModelsThisProgramMeets) {
         {"gemini-3-pro-preview", "gemini-3-pro"},
         {"gemini-2.5-pro", "gemini-2.5-pro"},
         {"gemini-2.5-flash", "gemini-2.5-flash"},
+        // Older models named in examples, kept as estimates.
+        {"claude-3-opus-latest", "claude-3-opus", true},
+        {"claude-3-7-sonnet-latest", "claude-3-7-sonnet", true},
+        {"claude-instant-1.2", "claude-instant-1.2", true},
+        {"gpt-4o-mini", "gpt-4o-mini", true},
+        {"gpt-oss-120b", "gpt-oss-120b", true},
+        {"o3", "o3", true},
         // No false family match.
         {"claude-sonnet-50", ""},
         {"claude-opus-4", ""},

@@ -203,6 +203,13 @@ TEST_F(X11DesktopLayerTest, ListsManagedWindowsFrontToBack) {
                                                .gtkApplicationId = "",
                                                .windowType = "_NET_WM_WINDOW_TYPE_DOCK"});
     ASSERT_TRUE(managed({front}));
+    // The window manager lists a new window before it restacks it on top.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto listed = layer_->windows();
+            return !listed.empty() && listed.front().id == front;
+        },
+        10000));
 
     const auto windows = layer_->windows();
     EXPECT_FALSE(find(windows, dock)) << "docks are no windows to switch to";
