@@ -16,9 +16,12 @@ public:
         double pressedOpacity = 0.12;
         // None: the palette's primary text colour.
         std::optional<QColor> color;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
 
-        static Look menuRow() { return {8, 0.06, 0.12, std::nullopt}; }
-        static Look marletRow() { return {10, 0.09, 0.09, QColor(Qt::white)}; }
+        static Look menuRow() { return {8, 0.06, 0.12, std::nullopt, Qt::ArrowCursor}; }
+        static Look marletRow() {
+            return {10, 0.09, 0.09, QColor(Qt::white), Qt::PointingHandCursor};
+        }
     };
 
     // Takes ownership of `content`, which fills the button and leaves the clicks to it.

@@ -10,6 +10,7 @@
 #include "CorvaneKit/Format/Format.h"
 #include "CorvanePro/Components/RowButton.h"
 #include "CorvanePro/Components/SessionRow.h"
+#include "CorvanePro/Components/SessionRowList.h"
 #include "CorvanePro/Marlet/MarletIconButton.h"
 #include "CorvanePro/Marlet/MarletState.h"
 #include "CorvanePro/Model/AppModel.h"
@@ -165,27 +166,11 @@ MarletExpandedView::Bands MarletExpandedView::bands() const {
 }
 
 void MarletExpandedView::rebuildRows() {
-    // Out of the tree at once, deleted later: the clicked row may be the one asking.
-    for (auto& [button, row] : rows_) {
-        button->setParent(nullptr);
-        button->deleteLater();
-    }
-    rows_.clear();
-    for (const SessionSnapshot& session : sessions_) {
-        auto* row =
-            new SessionRow({session, now_, SessionRow::Style::marlet, session.subagentCount});
-        auto* button = new RowButton(row, RowButton::Look::marletRow(), listContent_);
-        button->setToolTip(QStringLiteral("Jump to this session"));
-        button->setCursor(Qt::PointingHandCursor);
-        const std::string id = session.id;
-        connect(button, &QAbstractButton::clicked, this, [this, id] {
-            const auto found = std::find_if(sessions_.begin(), sessions_.end(),
-                                            [&](const auto& s) { return s.id == id; });
-            if (found != sessions_.end() && callbacks_.onSelect) callbacks_.onSelect(*found);
-        });
-        button->show();
-        rows_.emplace_back(button, row);
-    }
+    rebuildSessionRows(rows_, sessions_, now_, SessionRow::Style::marlet,
+                       RowButton::Look::marletRow(), listContent_,
+                       [this](const SessionSnapshot& session) {
+                           if (callbacks_.onSelect) callbacks_.onSelect(session);
+                       });
     list_->setVerticalScrollBarPolicy(sessions_.size() > MarletGeometry::maxVisibleRows
                                           ? Qt::ScrollBarAsNeeded
                                           : Qt::ScrollBarAlwaysOff);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorvaneKit/Model/SessionSnapshot.h"
+#include "CorvanePro/Components/SessionRowList.h"
 
 class QScrollArea;
 
@@ -18,8 +19,6 @@ namespace corvane {
 class AppModel;
 class MarletIconButton;
 class MarletState;
-class RowButton;
-class SessionRow;
 
 class MarletExpandedView : public QWidget {
 public:
@@ -69,7 +68,7 @@ private:
     MarletIconButton* settings_;
     QScrollArea* list_;
     QWidget* listContent_;
-    std::vector<std::pair<RowButton*, SessionRow*>> rows_;
+    SessionRowButtons rows_;
 };
 
 }  // namespace corvane

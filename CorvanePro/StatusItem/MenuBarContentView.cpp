@@ -15,6 +15,7 @@
 #include "CorvanePro/Components/EmptyStateView.h"
 #include "CorvanePro/Components/RowButton.h"
 #include "CorvanePro/Components/SessionRow.h"
+#include "CorvanePro/Components/SessionRowList.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "CorvanePro/Services/HotKeyService.h"
 #include "CorvanePro/Style/Icons.h"
@@ -340,26 +341,11 @@ void MenuBarContentView::refresh() {
 }
 
 void MenuBarContentView::rebuildRows() {
-    // Out of the tree at once, deleted later: the clicked row may be the one asking.
-    for (auto& [button, row] : rows_) {
-        button->setParent(nullptr);
-        button->deleteLater();
-    }
-    rows_.clear();
-    for (const SessionSnapshot& session : sessions_) {
-        auto* row =
-            new SessionRow({session, now_, SessionRow::Style::standard, session.subagentCount});
-        auto* button = new RowButton(row, RowButton::Look::menuRow(), listContent_);
-        button->setToolTip(QStringLiteral("Jump to this session"));
-        const std::string id = session.id;
-        connect(button, &QAbstractButton::clicked, this, [this, id] {
-            const auto found = std::find_if(sessions_.begin(), sessions_.end(),
-                                            [&](const auto& s) { return s.id == id; });
-            if (found != sessions_.end() && callbacks_.onSelect) callbacks_.onSelect(*found);
-        });
-        button->show();
-        rows_.emplace_back(button, row);
-    }
+    rebuildSessionRows(rows_, sessions_, now_, SessionRow::Style::standard,
+                       RowButton::Look::menuRow(), listContent_,
+                       [this](const SessionSnapshot& session) {
+                           if (callbacks_.onSelect) callbacks_.onSelect(session);
+                       });
 }
 
 void MenuBarContentView::showEvent(QShowEvent* event) {

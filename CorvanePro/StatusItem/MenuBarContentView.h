@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorvaneKit/Model/SessionSnapshot.h"
+#include "CorvanePro/Components/SessionRowList.h"
 
 class QAbstractButton;
 class QScrollArea;
@@ -19,8 +20,6 @@ namespace corvane {
 
 class AppModel;
 class EmptyStateView;
-class RowButton;
-class SessionRow;
 
 class MenuBarContentView : public QWidget {
 public:
@@ -86,7 +85,7 @@ private:
     EmptyStateView* empty_;
     FooterButton* mute_;
     FooterButton* toggle_;
-    std::vector<std::pair<RowButton*, SessionRow*>> rows_;
+    SessionRowButtons rows_;
     QTimer* timeline_;
 };
 
