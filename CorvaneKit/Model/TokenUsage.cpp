@@ -1,9 +1,21 @@
 #include "CorvaneKit/Model/TokenUsage.h"
 
+#include <array>
+
 #include "CorvaneKit/Support/Counters.h"
 #include "CorvaneKit/Support/Hashing.h"
 
 namespace corvane {
+
+namespace {
+
+// Every counter, for the operations that treat all seven alike.
+constexpr std::array<std::int64_t TokenUsage::*, 7> counters{
+    &TokenUsage::input,        &TokenUsage::output,    &TokenUsage::cacheWrite5m,
+    &TokenUsage::cacheWrite1h, &TokenUsage::cacheRead, &TokenUsage::reasoning,
+    &TokenUsage::webSearches};
+
+}  // namespace
 
 std::int64_t TokenUsage::cacheWrite() const { return counterSum(cacheWrite5m, cacheWrite1h); }
 
@@ -16,24 +28,14 @@ std::int64_t TokenUsage::promptTokens() const {
 bool TokenUsage::isZero() const { return total() == 0 && webSearches <= 0; }
 
 TokenUsage& TokenUsage::operator+=(const TokenUsage& other) {
-    input = counterSum(input, other.input);
-    output = counterSum(output, other.output);
-    cacheWrite5m = counterSum(cacheWrite5m, other.cacheWrite5m);
-    cacheWrite1h = counterSum(cacheWrite1h, other.cacheWrite1h);
-    cacheRead = counterSum(cacheRead, other.cacheRead);
-    reasoning = counterSum(reasoning, other.reasoning);
-    webSearches = counterSum(webSearches, other.webSearches);
+    for (auto counter : counters) this->*counter = counterSum(this->*counter, other.*counter);
     return *this;
 }
 
 TokenUsage& TokenUsage::operator-=(const TokenUsage& other) {
-    input = counterDifference(input, other.input);
-    output = counterDifference(output, other.output);
-    cacheWrite5m = counterDifference(cacheWrite5m, other.cacheWrite5m);
-    cacheWrite1h = counterDifference(cacheWrite1h, other.cacheWrite1h);
-    cacheRead = counterDifference(cacheRead, other.cacheRead);
-    reasoning = counterDifference(reasoning, other.reasoning);
-    webSearches = counterDifference(webSearches, other.webSearches);
+    for (auto counter : counters) {
+        this->*counter = counterDifference(this->*counter, other.*counter);
+    }
     return *this;
 }
 

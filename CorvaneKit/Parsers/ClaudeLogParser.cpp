@@ -9,6 +9,7 @@
 #include "CorvaneKit/Logs/JSONLineScanner.h"
 #include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Parsers/PromptText.h"
+#include "CorvaneKit/Parsers/TextLengths.h"
 #include "CorvaneKit/Status/StatusEngine.h"
 #include "CorvaneKit/Support/Counters.h"
 #include "CorvaneKit/Support/RandomUUID.h"
@@ -22,9 +23,6 @@ namespace {
 using simdjson::dom::object;
 
 constexpr int titleLength = 160;
-constexpr int errorLength = 300;
-constexpr int assistantTextLength = 1200;
-constexpr int promptLength = 600;
 constexpr std::size_t toolResultLength = 400;
 
 constexpr std::string_view apiErrorMessageText = "The agent stopped on an API error.";
@@ -229,7 +227,7 @@ void ClaudeLogParser::applyAssistant(object line, std::optional<Date> timestamp,
         record.pendingTools.clear();
         if (jsonBool("isApiErrorMessage", line)) {
             record.lastErrorText =
-                truncated(firstText(blocks).value_or(apiErrorMessageText), errorLength);
+                truncated(firstText(blocks).value_or(apiErrorMessageText), TextLengths::error);
             setPhase(record, ActivityPhase::apiError, timestamp);
         } else {
             setPhase(record, ActivityPhase::turnEnded, timestamp);
@@ -267,7 +265,7 @@ void ClaudeLogParser::applyAssistant(object line, std::optional<Date> timestamp,
             if (*blockType == "text") {
                 const auto text = jsonString("text", block);
                 if (!isSidechain && text && !trimmingWhitespaceAndNewlines(*text).empty()) {
-                    record.lastAssistantText = truncated(*text, assistantTextLength);
+                    record.lastAssistantText = truncated(*text, TextLengths::assistantText);
                 }
                 continue;
             }
@@ -357,7 +355,7 @@ void ClaudeLogParser::applyUser(object line, std::optional<Date> timestamp, bool
     const std::string prompt = PromptText::clean(trimmed);
     if (prompt.empty()) return;
     record.turnCount = counterSum(record.turnCount, 1);
-    record.lastPrompt = truncated(prompt, promptLength);
+    record.lastPrompt = truncated(prompt, TextLengths::prompt);
     if (!record.firstPrompt) record.firstPrompt = record.lastPrompt;
     record.pendingTools.clear();
     record.lastErrorText.reset();
@@ -384,7 +382,7 @@ void ClaudeLogParser::applySystem(object line, std::optional<Date> timestamp, bo
         if (const auto error = jsonDictionary("error", line))
             text = nonBlankString("message", *error);
         if (!text) text = nonBlankString("content", line);
-        record.lastErrorText = truncated(text.value_or(apiErrorRetryingText), errorLength);
+        record.lastErrorText = truncated(text.value_or(apiErrorRetryingText), TextLengths::error);
     }
 }
 

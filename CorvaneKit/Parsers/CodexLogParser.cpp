@@ -9,6 +9,7 @@
 #include "CorvaneKit/Logs/JSONLineScanner.h"
 #include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Parsers/PromptText.h"
+#include "CorvaneKit/Parsers/TextLengths.h"
 #include "CorvaneKit/Status/StatusEngine.h"
 #include "CorvaneKit/Support/Counters.h"
 #include "CorvaneKit/Support/RandomUUID.h"
@@ -46,9 +47,6 @@ std::optional<LineKind> lineKind(std::string_view type) {
 constexpr std::string_view errorText = "Codex reported an error.";
 constexpr std::string_view streamErrorText = "Connection problem, retrying";
 
-constexpr int errorLimit = 300;
-constexpr int promptLimit = 600;
-constexpr int assistantTextLimit = 1200;
 constexpr int nicknameLimit = 80;
 
 std::optional<std::string_view> nonEmpty(std::optional<std::string_view> text) {
@@ -68,7 +66,7 @@ void setPhase(SessionRecord& record, ActivityPhase phase, std::optional<Date> ti
 }
 
 void setAssistantText(SessionRecord& record, std::string_view text) {
-    if (!text.empty()) record.lastAssistantText = truncated(text, assistantTextLimit);
+    if (!text.empty()) record.lastAssistantText = truncated(text, TextLengths::assistantText);
 }
 
 // The "text" members of the array's object elements joined with line feeds; absent when none.
@@ -243,13 +241,13 @@ void CodexLogParser::applyEvent(object event, std::optional<Date> timestamp,
     } else if (*type == "agent_message") {
         if (const auto message = jsonString("message", event)) setAssistantText(record, *message);
     } else if (*type == "error") {
-        record.lastErrorText =
-            truncated(nonBlank(jsonString("message", event)).value_or(errorText), errorLimit);
+        record.lastErrorText = truncated(nonBlank(jsonString("message", event)).value_or(errorText),
+                                         TextLengths::error);
         record.pendingTools.clear();
         setPhase(record, ActivityPhase::apiError, timestamp);
     } else if (*type == "stream_error") {
-        record.lastErrorText =
-            truncated(nonBlank(jsonString("message", event)).value_or(streamErrorText), errorLimit);
+        record.lastErrorText = truncated(
+            nonBlank(jsonString("message", event)).value_or(streamErrorText), TextLengths::error);
     } else if (*type == "exec_approval_request" || *type == "apply_patch_approval_request" ||
                *type == "request_user_input" || *type == "elicitation_request") {
         setPhase(record, ActivityPhase::askingUser, timestamp);
@@ -305,7 +303,7 @@ void CodexLogParser::applyUserPrompt(std::string_view text, SessionRecord& recor
     const std::string prompt = PromptText::clean(text);
     if (prompt.empty()) return;
     record.turnCount = counterSum(record.turnCount, 1);
-    std::string shortened = truncated(prompt, promptLimit);
+    std::string shortened = truncated(prompt, TextLengths::prompt);
     if (!record.firstPrompt) record.firstPrompt = shortened;
     record.lastPrompt = std::move(shortened);
 }

@@ -12,6 +12,7 @@
 #include "CorvaneKit/Logs/JSONLineScanner.h"
 #include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Parsers/PromptText.h"
+#include "CorvaneKit/Parsers/TextLengths.h"
 #include "CorvaneKit/Support/Counters.h"
 #include "CorvaneKit/Support/TextTruncation.h"
 #include "CorvaneKit/Support/UnicodeText.h"
@@ -22,9 +23,6 @@ namespace {
 
 using simdjson::dom::object;
 
-constexpr int promptLength = 600;
-constexpr int errorLength = 300;
-constexpr int assistantTextLength = 1200;
 constexpr std::size_t projectLabelHashLength = 6;
 constexpr std::string_view defaultErrorText = "Gemini reported an error.";
 constexpr std::string_view defaultModel = "gemini";
@@ -71,7 +69,7 @@ void notePrompt(SessionRecord& record, std::string_view text) {
     const auto cleaned = PromptText::clean(text);
     if (cleaned.empty()) return;
     record.turnCount = counterSum(record.turnCount, 1);
-    auto prompt = truncated(cleaned, promptLength);
+    auto prompt = truncated(cleaned, TextLengths::prompt);
     if (!record.firstPrompt) record.firstPrompt = prompt;
     record.lastPrompt = std::move(prompt);
 }
@@ -187,7 +185,7 @@ void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
             const auto text = messageText(message, state.joined);
             // A blank message would leave the error without words.
             record.lastErrorText =
-                truncated(text && !isBlank(*text) ? *text : defaultErrorText, errorLength);
+                truncated(text && !isBlank(*text) ? *text : defaultErrorText, TextLengths::error);
             setPhase(record, ActivityPhase::apiError, timestamp);
         }
     }
@@ -202,7 +200,8 @@ void GeminiLogParser::applyModelMessage(object message, std::optional<Date> time
                                                     : std::string(defaultModel);
     record.currentModel = model;
 
-    if (text && !isBlank(*text)) record.lastAssistantText = truncated(*text, assistantTextLength);
+    if (text && !isBlank(*text))
+        record.lastAssistantText = truncated(*text, TextLengths::assistantText);
 
     if (const auto tokens = jsonDictionary("tokens", message)) {
         const TokenUsage usage = tokenUsage(*tokens);
