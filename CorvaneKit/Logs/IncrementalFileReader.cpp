@@ -1,6 +1,5 @@
 #include "CorvaneKit/Logs/IncrementalFileReader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "CorvaneKit/Support/FileDescriptor.h"
+#include "CorvaneKit/Support/FileContents.h"
 
 namespace corvane {
 
@@ -78,7 +77,7 @@ private:
 std::optional<IncrementalFileReader::FileInfo> IncrementalFileReader::fileInfo(
     const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return FileInfo{static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
                     Date(static_cast<double>(st.st_mtim.tv_sec) +
                          static_cast<double>(st.st_mtim.tv_nsec) / 1'000'000'000.0)};
@@ -100,12 +99,11 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
         return unchanged(info->inode, quick);
     }
 
-    // Without O_NONBLOCK a FIFO put in the log's place would block the open.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) return ReadError{path};
+    const auto opened = openRegularFile(path);
+    if (!opened) return ReadError{path};
     // The open file decides from here on: it may have been replaced since the stat.
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadError{path};
+    const FileDescriptor& file = opened->descriptor;
+    const struct stat& st = opened->info;
     const auto inode = static_cast<std::uint64_t>(st.st_ino);
     Start start = chooseStart(cursor, inode, static_cast<std::uint64_t>(st.st_size));
 

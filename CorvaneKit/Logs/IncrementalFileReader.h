@@ -48,7 +48,8 @@ public:
     static constexpr std::uint64_t maxLineBytes = 16u << 20;
     static constexpr std::int64_t defaultChunkSize = 1 << 20;
 
-    // stat(2), following symbolic links; absent when it fails.
+    // stat(2), following symbolic links; absent when it fails or finds no regular file, since
+    // nothing else is ever read as a log.
     static std::optional<FileInfo> fileInfo(const std::string& path);
 
     // Hands every complete line written since `cursor` (from byte 0 without one) to `onLine`,

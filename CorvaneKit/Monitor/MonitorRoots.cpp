@@ -39,7 +39,7 @@ void MonitorCore::pruneOutsideRoots() {
 
     std::vector<std::string> removed;
     for (const Session& session : sessions_)
-        if (outside(FilePaths::resolved(session.record.sourcePath)))
+        if (outside(FilePaths::resolvedKeepingName(session.record.sourcePath)))
             removed.push_back(session.record.id);
     for (const std::string& id : removed) {
         // A parent sums its sub-agents and a sub-agent tells whether it is counted in its parent:

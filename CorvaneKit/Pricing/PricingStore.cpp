@@ -1,13 +1,12 @@
 #include "CorvaneKit/Pricing/PricingStore.h"
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "CorvaneKit/Pricing/PricingTableJSON.h"
 #include "CorvaneKit/Support/AtomicFile.h"
 #include "CorvaneKit/Support/EmbeddedResources.h"
+#include "CorvaneKit/Support/FileContents.h"
 
 namespace corvane {
 namespace {
@@ -27,14 +26,6 @@ std::string parserReason(const nlohmann::json::exception& error) {
         text = text.substr(0, lastRead);
     }
     return std::string(text);
-}
-
-std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
 }
 
 }  // namespace
@@ -89,9 +80,9 @@ PricingStore::LoadResult PricingStore::loadOrCreate(const fs::path& location,
     std::optional<std::string> notice;
     // Only a regular file is read: a folder or a pipe at the location is no table.
     if (fs::is_regular_file(location, ec)) {
-        if (auto bytes = readFile(location)) {
+        if (const auto bytes = readFileBytes(location.string())) {
             try {
-                return {decode(*bytes), std::nullopt};
+                return {decode(bytes->view()), std::nullopt};
             } catch (const StoreError&) {
                 // Set aside below.
             }

@@ -116,6 +116,35 @@ TEST(SessionMonitorRoots, RecordsOfARootRemovedAtRunTimeDoNotComeBackAfterAResta
     EXPECT_TRUE(again->currentSnapshots().empty());
 }
 
+// A log below a root that is a link to a file elsewhere belongs to the root under its link's path:
+// the next start keeps it, and reading goes on from its cursor.
+TEST(SessionMonitorRoots, ALogReachedThroughALinkBelowARootStaysAcrossRestarts) {
+    MonitorHarness h;
+    const Date t = h.clock->now();
+    const std::string target =
+        h.home.write("elsewhere/a.jsonl", ClaudeLines::turn("a", "/p", t, "m1"));
+    const std::string link = h.home.path(".claude/projects/p/a.jsonl");
+    std::filesystem::create_directories(h.home.path(".claude/projects/p"));
+    std::filesystem::create_symlink(target, link);
+    h.started()->stop();
+
+    auto monitor = h.started();
+    const auto kept = monitor->snapshot("claude:a");
+    ASSERT_TRUE(kept) << "pruned at the second start";
+    EXPECT_EQ(kept->sourcePath, link);
+    EXPECT_EQ(kept->turnCount, 1);
+
+    appendTo(target, ClaudeLines::turn("a", "/p", t.addingTimeInterval(5), "m2"));
+    h.events.deliver({link});
+    monitor->sync();
+    EXPECT_EQ(monitor->snapshot("claude:a")->turnCount, 2) << "appends read from the cursor";
+    monitor->stop();
+    const auto index = IndexStore::load(h.indexPath());
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(index->cursors.contains(link));
+    EXPECT_FALSE(index->cursors.contains(target));
+}
+
 TEST(SessionMonitorRoots, TheWatcherRunsBeforeTheRootsAreListed) {
     MonitorHarness h;
     h.claudeLog("p", "a", ClaudeLines::turn("a", "/p", h.clock->now(), "m"));
