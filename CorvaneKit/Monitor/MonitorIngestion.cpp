@@ -218,7 +218,8 @@ void MonitorCore::hotCheck(Date now) {
         if (source == knownSources_.end() || cursor == cursors_.end()) continue;
         const auto info = IncrementalFileReader::fileInfo(record.sourcePath);
         if (!info) continue;
-        bool changed = info->inode != cursor->second.inode || info->size != cursor->second.offset;
+        // Against where the last read stopped, so an unfinished last line is not read every time.
+        bool changed = info->inode != cursor->second.inode || info->size != cursor->second.size;
         if (!changed && source->second.kind == LogSource::Kind::geminiChat) {
             const auto seen = chatModificationTimes_.find(record.sourcePath);
             changed =
