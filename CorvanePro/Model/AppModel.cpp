@@ -100,6 +100,7 @@ void AppModel::apply(const MonitorUpdate& update) {
         setSessions(update.sessions);
         setProcesses(update.processes);
         refreshHostCache();
+        setIndexingProblem(update.indexingProblem);
     }
     for (const auto& intent : update.notifications) {
         notifier_->deliver(intent);
@@ -184,6 +185,12 @@ void AppModel::setPricingProblem(std::optional<QString> problem) {
 
 void AppModel::setLastProblem(std::optional<QString> problem) {
     update(this, lastProblem_, std::move(problem), &AppModel::lastProblemChanged);
+}
+
+void AppModel::setIndexingProblem(const std::optional<std::string>& problem) {
+    update(this, indexingProblem_,
+           problem ? std::optional(QString::fromStdString(*problem)) : std::nullopt,
+           &AppModel::indexingProblemChanged);
 }
 
 void AppModel::setOnAccessibilityGuideNeeded(std::function<void()> callback) {
