@@ -1,5 +1,9 @@
 #include "CorvaneKit/Pricing/PricingStore.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -26,6 +30,22 @@ std::string parserReason(const nlohmann::json::exception& error) {
         text = text.substr(0, lastRead);
     }
     return std::string(text);
+}
+
+// Moves the unusable file to the first free quarantine name, never over an earlier one; the name
+// used, or nothing.
+std::optional<std::string> setAside(const fs::path& location) {
+    constexpr std::string_view stem = "pricing.invalid";
+    for (int n = 1; n <= PricingStore::maxQuarantines; ++n) {
+        const std::string name =
+            std::string(stem) + (n == 1 ? "" : "-" + std::to_string(n)) + ".json";
+        const fs::path target = location.parent_path() / name;
+        if (::renameat2(AT_FDCWD, location.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+            0)
+            return name;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -87,17 +107,15 @@ PricingStore::LoadResult PricingStore::loadOrCreate(const fs::path& location,
                 // Set aside below.
             }
         }
-        const fs::path quarantine = location.parent_path() / quarantineFileName;
-        fs::remove(quarantine, ec);
-        fs::rename(location, quarantine, ec);
+        const auto quarantine = setAside(location);
         const std::string name = location.filename().string();
-        if (ec) {
+        if (!quarantine) {
             // Writing the built-in table now would destroy the user's only copy.
             return {bundledDefaults(resources),
                     name + " could not be read and could not be moved to " + quarantineFileName +
                         "; it was left as it is and built-in prices are in use"};
         }
-        notice = name + " could not be read and was moved to " + quarantineFileName +
+        notice = name + " could not be read and was moved to " + *quarantine +
                  "; built-in prices are in use";
     }
     PricingTable table = bundledDefaults(resources);
