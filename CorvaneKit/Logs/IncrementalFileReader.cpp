@@ -97,6 +97,12 @@ bool stillFits(int fd, const FileCursor& cursor) {
     return preadRetrying(fd, &before, 1, cursor.offset - 1) == 1 && before == '\n';
 }
 
+// Whether a read from `start` must first make sure the file still holds what `cursor` was taken
+// from; cursors of older indexes carry nothing to check when nothing new is there.
+bool needsCheck(const std::optional<FileCursor>& cursor, const Start& start) {
+    return cursor && cursor->fingerprint && cursor->offset > 0 && !start.didReset;
+}
+
 // Holds the bytes of the line in progress plus one chunk, and keeps SIMDJSON_PADDING bytes
 // after its contents so every line inside can be parsed in place.
 class ChunkBuffer {
@@ -131,6 +137,18 @@ std::optional<IncrementalFileReader::FileInfo> IncrementalFileReader::fileInfo(
                          static_cast<double>(st.st_mtim.tv_nsec) / 1'000'000'000.0)};
 }
 
+bool IncrementalFileReader::holdsNothingNew(const std::string& path, const FileCursor& cursor) {
+    const auto info = fileInfo(path);
+    if (!info || info->inode != cursor.inode || info->size != cursor.size ||
+        cursor.offset > cursor.size)
+        return false;
+    if (!cursor.fingerprint || cursor.offset == 0) return true;
+    const auto opened = openRegularFile(path);
+    return opened && static_cast<std::uint64_t>(opened->info.st_ino) == cursor.inode &&
+           static_cast<std::uint64_t>(opened->info.st_size) == cursor.size &&
+           stillFits(opened->descriptor.get(), cursor);
+}
+
 IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
     const std::string& path, const std::optional<FileCursor>& cursor, std::int64_t chunkSize,
     const LineHandler& onLine, const std::function<void()>& onRestart) {
@@ -142,12 +160,12 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
         return Result{kept, start.didReset, 0, 0};
     };
 
-    // Nothing new costs one stat and no open; a file rewritten in place at the same size is found
-    // when its next change is read.
+    // Nothing new costs one stat and no open, unless a fingerprint is to be checked: a file
+    // rewritten in place keeps its size when only a digit changed.
     const auto info = fileInfo(path);
     if (!info) return ReadError{path};
     if (const Start quick = chooseStart(cursor, info->inode, info->size);
-        quick.readFrom == info->size) {
+        quick.readFrom == info->size && !needsCheck(cursor, quick)) {
         return unchanged(info->inode, quick);
     }
 

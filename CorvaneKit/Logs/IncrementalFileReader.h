@@ -52,6 +52,10 @@ public:
     // nothing else is ever read as a log.
     static std::optional<FileInfo> fileInfo(const std::string& path);
 
+    // Whether a read from `cursor` would find nothing new: the same file, as long as when it was
+    // read, still holding the bytes the cursor was taken from.
+    static bool holdsNothingNew(const std::string& path, const FileCursor& cursor);
+
     // Hands every complete line written since `cursor` (from byte 0 without one) to `onLine`,
     // in file order. When a given cursor no longer fits the file (another inode, a shorter file,
     // or a file whose byte before the cursor is not a line feed because the inode was reused),

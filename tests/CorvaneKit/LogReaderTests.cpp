@@ -177,6 +177,17 @@ TEST_F(LogReader, AFileRewrittenInPlaceIsReadFromTheStart) {
     EXPECT_NE(more.result.cursor.fingerprint, r.result.cursor.fingerprint);
 }
 
+TEST_F(LogReader, AFileRewrittenInPlaceAtTheSameSizeIsReadFromTheStart) {
+    write("{\"input\":5}\n");
+    const FileCursor cursor = read(std::nullopt).result.cursor;
+    EXPECT_TRUE(Reader::holdsNothingNew(path_, cursor));
+    write("{\"input\":6}\n");
+    EXPECT_FALSE(Reader::holdsNothingNew(path_, cursor));
+    const Read r = read(cursor);
+    EXPECT_EQ(r.lines, (Lines{"{\"input\":6}"}));
+    EXPECT_TRUE(r.result.didReset);
+}
+
 TEST_F(LogReader, ANothingNewReadKeepsTheFingerprint) {
     write("a\n");
     const FileCursor cursor = read(std::nullopt).result.cursor;
