@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace corvane {
 
@@ -125,21 +126,36 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
 std::string_view trimmingWhitespace(std::string_view text) { return trimming(text, isSpaceOrTab); }
 
 std::string collapsingWhitespace(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text);
+    collapseWhitespace(out, 0, out.size());
+    return out;
+}
+
+void collapseWhitespace(std::string& text, std::size_t begin, std::size_t end) {
+    // Writing never overtakes reading: a space is written only for white space already read.
+    char* const data = text.data();
+    const std::string_view source(data, end);
+    std::size_t written = 0;
     bool gap = false;
-    for (std::size_t offset = 0; offset < text.size();) {
-        const auto scalar = decodeAt(text, offset);
+    for (std::size_t offset = begin; offset < end;) {
+        const auto byte = static_cast<unsigned char>(data[offset]);
+        // Most text is ASCII: no decoding for it.
+        const auto scalar = byte < 0x80 ? Scalar{byte, 1} : decodeAt(source, offset);
         if (isWhitespaceOrNewline(scalar.value)) {
-            gap = !out.empty();
+            gap = written > 0;
         } else {
-            if (gap) out += ' ';
+            if (gap) data[written++] = ' ';
             gap = false;
-            out.append(text.substr(offset, scalar.length));
+            if (scalar.length == 1) {
+                data[written] = data[offset];
+            } else {
+                std::memmove(data + written, data + offset, scalar.length);
+            }
+            written += scalar.length;
         }
         offset += scalar.length;
     }
-    return out;
+    text.resize(written);
 }
 
 std::string lowercased(std::string_view text) {
