@@ -1,7 +1,7 @@
 // Writes a realistic corpus of agent logs for the indexing benchmark: Claude Code sessions with
 // streamed messages logged several times, tool calls with their results and sub-agents; Codex
 // rollouts with repeated token counts, forks and sub-agents that begin with a copy of their
-// parent's history; Gemini chats and an Antigravity prompt history.
+// parent's history; busy Gemini chats in 14 projects and an Antigravity prompt history.
 //
 //   make_corpus OUT [--claude MB:FILES] [--codex MB:FILES] [--gemini MB:FILES] [--seed N]
 //
@@ -426,33 +426,73 @@ void writeCodex(Text& text, const std::filesystem::path& root, const Budget& bud
     }
 }
 
+// One model turn of a busy chat: thoughts, cached tokens, several tool calls, now and then
+// another model.
+std::string geminiModelMessage(Text& text, Date& now, std::string& model) {
+    static constexpr std::string_view models[] = {"gemini-2.5-pro", "gemini-2.5-flash",
+                                                  "gemini-3-pro-preview"};
+    static constexpr std::string_view tools[] = {
+        "read_file", "replace", "write_file", "run_shell_command", "glob", "search_file_content"};
+    if (text.chance(0.05)) model = models[text.between(0, std::size(models) - 1)];
+    now = now.addingTimeInterval(static_cast<double>(text.between(2, 60)));
+    std::string message = R"({"id":")" + text.uuid() + R"(","timestamp":")" + time(now) +
+                          R"(","type":"gemini","model":")" + model + R"(","content":")" +
+                          text.prose(text.between(40, 700)) + R"(","thoughts":[)";
+    for (std::size_t t = text.between(1, 3); t > 0; --t) {
+        message += R"({"subject":")" + text.prose(20) + R"(","description":")" +
+                   text.prose(text.between(40, 250)) + R"(","timestamp":")" + time(now) + "\"}";
+        if (t > 1) message += ',';
+    }
+    const auto input = static_cast<std::int64_t>(text.between(2000, 120000));
+    message += R"(],"tokens":{"input":)" + number(input) + R"(,"output":)" +
+               number(static_cast<std::int64_t>(text.between(20, 3000))) + R"(,"cached":)" +
+               number(input / static_cast<std::int64_t>(text.between(2, 8))) + R"(,"thoughts":)" +
+               number(static_cast<std::int64_t>(text.between(0, 1500))) + R"(,"tool":)" +
+               number(static_cast<std::int64_t>(text.between(0, 400))) + R"(,"total":0})";
+    message += R"(,"toolCalls":[)";
+    for (std::size_t c = text.between(0, 4); c > 0; --c) {
+        const std::string_view tool = tools[text.between(0, std::size(tools) - 1)];
+        message += R"({"id":")" + std::string(tool) + "-" + text.hex(12) + R"(","name":")" +
+                   std::string(tool) + R"(","args":{"file_path":"/home/dev/app/)" + text.hex(6) +
+                   R"(.ts"},"result":[{"functionResponse":{"response":{"output":")" +
+                   text.prose(text.between(30, 400)) + R"("}}}],"status":")" +
+                   (text.chance(0.1) ? "error" : "success") + R"(","timestamp":")" + time(now) +
+                   "\"}";
+        if (c > 1) message += ',';
+    }
+    return message + "]}";
+}
+
+// A chat as busy as real ones: hundreds of messages until the file reaches `size`.
+std::string geminiChat(Text& text, const std::string& hash, std::size_t size, Date now) {
+    std::string chat = R"({"sessionId":")" + text.uuid() + R"(","projectHash":")" + hash +
+                       R"(","startTime":")" + time(now) + R"(","messages":[)";
+    std::string model = "gemini-2.5-pro";
+    bool first = true;
+    while (chat.size() < size) {
+        now = now.addingTimeInterval(static_cast<double>(text.between(2, 60)));
+        // A prompt is sometimes a list of parts.
+        const std::string content =
+            text.chance(0.3) ? R"([{"text":")" + text.prose(text.between(20, 300)) + R"("}])"
+                             : "\"" + text.prose(text.between(20, 300)) + "\"";
+        chat += std::string(first ? "" : ",") + R"({"id":")" + text.uuid() + R"(","timestamp":")" +
+                time(now) + R"(","type":"user","content":)" + content + "}";
+        first = false;
+        for (std::size_t turn = text.between(1, 4); turn > 0; --turn)
+            chat += "," + geminiModelMessage(text, now, model);
+    }
+    return chat + R"(],"lastUpdated":")" + time(now) + "\"}";
+}
+
 void writeGemini(Text& text, const std::filesystem::path& root, const Budget& budget, Date from) {
+    std::vector<std::string> projects;
+    for (int p = 0; p < 14; ++p) projects.push_back(text.hex(64));
     for (std::size_t size : fileSizes(text, budget)) {
-        Date now = from.addingTimeInterval(static_cast<double>(text.between(0, 59 * 86400)));
-        const std::string hash = text.hex(64);
+        const std::string& hash = projects[text.between(0, projects.size() - 1)];
         LogWriter log(root / "tmp" / hash / "chats" / ("session-" + text.uuid() + ".json"));
-        std::string chat = R"({"sessionId":")" + text.uuid() + R"(","projectHash":")" + hash +
-                           R"(","startTime":")" + time(now) + R"(","messages":[)";
-        bool first = true;
-        while (chat.size() < size) {
-            now = now.addingTimeInterval(static_cast<double>(text.between(2, 60)));
-            chat += std::string(first ? "" : ",") + R"({"id":")" + text.hex(8) +
-                    R"(","timestamp":")" + time(now) + R"(","type":"user","content":")" +
-                    text.prose(text.between(20, 300)) + "\"}";
-            first = false;
-            now = now.addingTimeInterval(static_cast<double>(text.between(2, 60)));
-            chat += R"(,{"id":")" + text.hex(8) + R"(","timestamp":")" + time(now) +
-                    R"(","type":"gemini","model":"gemini-2.5-pro","content":")" +
-                    text.prose(text.between(50, 3000)) + R"(","tokens":{"input":)" +
-                    number(static_cast<std::int64_t>(text.between(2000, 50000))) + R"(,"output":)" +
-                    number(static_cast<std::int64_t>(text.between(50, 2000))) +
-                    R"(,"cached":1000,"thoughts":120,"tool":0},"toolCalls":[{"id":")" +
-                    text.hex(12) +
-                    R"(","name":"read_file","args":{"absolute_path":"/home/dev/app/)" +
-                    text.prose(6) + R"("},"status":"success"}]})";
-        }
-        chat += R"(],"lastUpdated":")" + time(now) + "\"}";
-        log.line(chat);
+        log.line(
+            geminiChat(text, hash, size,
+                       from.addingTimeInterval(static_cast<double>(text.between(0, 59 * 86400)))));
     }
     LogWriter history(root / "antigravity-cli" / "history.jsonl");
     for (std::size_t i = 0; i < budget.files * 4; ++i) {

@@ -36,10 +36,12 @@ std::optional<Reading> read(const LogSource& source, const SessionRecord* existi
     if (source.kind == LogSource::Kind::geminiChat) {
         const auto info = ChatFileReader::readableInfo(source.path);
         if (!info) return std::nullopt;
-        if (auto chat = ChatFileReader::read(source, existing, *info, parsers)) return std::move(*chat);
+        if (auto chat = ChatFileReader::read(source, existing, *info, parsers))
+            return std::move(*chat);
         return std::nullopt;
     }
-    if (auto lines = LineLogReader::read(source, existing, cursorOf, parsers)) return std::move(*lines);
+    if (auto lines = LineLogReader::read(source, existing, cursorOf, parsers))
+        return std::move(*lines);
     return std::nullopt;
 }
 
