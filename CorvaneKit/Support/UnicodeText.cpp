@@ -135,25 +135,32 @@ void collapseWhitespace(std::string& text, std::size_t begin, std::size_t end) {
     // Writing never overtakes reading: a space is written only for white space already read.
     char* const data = text.data();
     const std::string_view source(data, end);
+    const auto isASCIIWord = [](unsigned char byte) {
+        return byte < 0x80 && byte != ' ' && !(byte >= '\t' && byte <= '\r');
+    };
     std::size_t written = 0;
     bool gap = false;
     for (std::size_t offset = begin; offset < end;) {
-        const auto byte = static_cast<unsigned char>(data[offset]);
-        // Most text is ASCII: no decoding for it.
-        const auto scalar = byte < 0x80 ? Scalar{byte, 1} : decodeAt(source, offset);
-        if (isWhitespaceOrNewline(scalar.value)) {
+        // Most text is ASCII: its words move in one piece, without decoding.
+        std::size_t length = 0;
+        while (offset + length < end &&
+               isASCIIWord(static_cast<unsigned char>(data[offset + length])))
+            ++length;
+        bool isSpace = false;
+        if (length == 0) {
+            const auto scalar = decodeAt(source, offset);
+            length = scalar.length;
+            isSpace = isWhitespaceOrNewline(scalar.value);
+        }
+        if (isSpace) {
             gap = written > 0;
         } else {
             if (gap) data[written++] = ' ';
             gap = false;
-            if (scalar.length == 1) {
-                data[written] = data[offset];
-            } else {
-                std::memmove(data + written, data + offset, scalar.length);
-            }
-            written += scalar.length;
+            std::memmove(data + written, data + offset, length);
+            written += length;
         }
-        offset += scalar.length;
+        offset += length;
     }
     text.resize(written);
 }
