@@ -143,6 +143,7 @@ void MonitorCore::ingestChatFile(const LogSource& source) {
                                                    *source.sessionID, source.path);
     parsers_.parseChat(*bytes, record,
                        [this](const std::string& hash) { return projectPath(hash); });
+    record.finish.reset();
     record.sourcePath = source.path;
     cursors_.insert_or_assign(source.path, FileCursor{info->inode, info->size, info->size});
     chatModificationTimes_.insert_or_assign(source.path, info->modificationTime);
@@ -184,6 +185,7 @@ void MonitorCore::ingestHistory(const LogSource& source) {
                 copy = working.insert_or_assign(std::move(id), std::move(record)).first;
             }
             SessionLogParsers::apply(*entry, copy->second);
+            copy->second.finish.reset();
         },
         readFromStart);
     const auto* result = std::get_if<IncrementalFileReader::Result>(&outcome);
