@@ -1,7 +1,13 @@
 #include "CorvanePro/Style/AppIcon.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QUrl>
 
 // The resources live in a static library: registered by hand before the first look-up.
 static void registerAppResources() { Q_INIT_RESOURCE(app); }
@@ -12,6 +18,34 @@ QString resourcePath() {
     static const bool registered = (registerAppResources(), true);
     (void)registered;
     return QStringLiteral(":/app/corvane-pro.svg");
+}
+
+QString themeName() { return QStringLiteral("app.corvane.pro"); }
+
+namespace {
+
+bool copyResource(const QString& path, const QString& folder) {
+    QFile source(resourcePath());
+    // The copy of an earlier start is as good as a new one.
+    if (QFileInfo(path).size() == source.size()) return true;
+    QSaveFile target(path);
+    return QDir().mkpath(folder) && source.open(QIODevice::ReadOnly) &&
+           target.open(QIODevice::WriteOnly) && target.write(source.readAll()) == source.size() &&
+           target.commit();
+}
+
+}  // namespace
+
+QString fileURI(const QString& folder) {
+    const QString fileName = themeName() + QStringLiteral(".svg");
+    QString path =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               QStringLiteral("icons/hicolor/scalable/apps/") + fileName);
+    if (path.isEmpty()) {
+        path = QDir(folder).filePath(fileName);
+        if (!copyResource(path, folder)) return {};
+    }
+    return QUrl::fromLocalFile(path).toString();
 }
 
 QIcon icon() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "CorvaneKit/Monitor/IndexStore.h"
+#include "tests/CorvanePro/Support/XvfbServer.h"
 
 namespace corvane {
 namespace {
@@ -89,6 +90,31 @@ protected:
         EXPECT_EQ(process.exitCode(), 0);
     }
 
+    struct Answer {
+        int exitCode = -1;
+        QString standardOutput;
+        QString standardError;
+    };
+
+    // Runs the program to its end with these arguments; without a display unless one is given.
+    Answer answer(const QStringList& arguments, const QByteArray& display = {}) {
+        QProcessEnvironment environment = environment_;
+        environment.remove("QT_QPA_PLATFORM");
+        if (!display.isEmpty()) environment.insert("DISPLAY", QString::fromLatin1(display));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(CORVANE_PRO_EXECUTABLE), arguments);
+        if (!process.waitForFinished(startDeadlineMs)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not end";
+            return {};
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "it must not abort";
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
     QTemporaryDir home_;
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
     QProcess first_;
@@ -122,6 +148,57 @@ TEST_F(ProgramProcessTest, SecondStartHandsOverToTheFirst) {
     QSettings settings(settingsFile(), QSettings::IniFormat);
     EXPECT_TRUE(settings.contains("Corvane.main"));
     EXPECT_FALSE(settings.contains("Corvane.onboarding"));
+}
+
+TEST_F(ProgramProcessTest, HelpVersionAndUnknownOptionsAnswerWithOrWithoutADisplay) {
+    testing::XvfbServer xvfb;
+    QList<QByteArray> displays{QByteArray()};
+    if (!xvfb.displayName().isEmpty()) displays << xvfb.displayName();
+    for (const QByteArray& display : displays) {
+        const std::string where =
+            display.isEmpty() ? "no display" : "display " + display.toStdString();
+        for (const char* flag : {"--help", "-h"}) {
+            const Answer help = answer({flag}, display);
+            EXPECT_EQ(help.exitCode, 0) << flag << ", " << where;
+            EXPECT_TRUE(help.standardOutput.startsWith("Usage: corvane-pro [option]\n")) << where;
+            for (const char* mode : {"--test-mode", "--test-report <file>", "--exit-when-done",
+                                     "--screenshots <folder>", "--captures <folder>", "--version"})
+                EXPECT_TRUE(help.standardOutput.contains(mode)) << mode << ", " << where;
+            EXPECT_EQ(help.standardError, "") << where;
+        }
+
+        const Answer version = answer({"--version"}, display);
+        EXPECT_EQ(version.exitCode, 0) << where;
+        EXPECT_EQ(version.standardOutput, "Corvane Pro 1.0.0\n") << where;
+        EXPECT_EQ(version.standardError, "") << where;
+
+        for (const char* unknown : {"--frobnicate", "-x", "--test-modes"}) {
+            const Answer wrong = answer({"--test-mode", unknown}, display);
+            EXPECT_EQ(wrong.exitCode, 2) << unknown << ", " << where;
+            EXPECT_EQ(wrong.standardOutput, "") << where;
+            EXPECT_EQ(wrong.standardError, QStringLiteral("corvane-pro: unknown option '%1'\n"
+                                                          "Try 'corvane-pro --help'.\n")
+                                               .arg(unknown))
+                << where;
+        }
+    }
+    // Neither the instance in the support folder nor the index was touched.
+    EXPECT_FALSE(QFile::exists(indexFile()));
+}
+
+TEST_F(ProgramProcessTest, WithoutADisplayAModeThatShowsWindowsSaysSoAndEnds) {
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{"--test-mode"}, QStringList{"-platform", "xcb"}}) {
+        const Answer started = answer(arguments);
+        EXPECT_EQ(started.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_EQ(started.standardError,
+                  "Corvane Pro needs a graphical desktop: no X display could be opened.\n");
+    }
+    // Qt's own options are no unknown options: with an unreachable display it is the same line.
+    const Answer elsewhere = answer({"-display", ":997"});
+    EXPECT_EQ(elsewhere.exitCode, 1);
+    EXPECT_EQ(elsewhere.standardError,
+              "Corvane Pro needs a graphical desktop: no X display could be opened.\n");
 }
 
 }  // namespace
