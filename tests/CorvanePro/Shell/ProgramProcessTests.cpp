@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -16,7 +19,9 @@
 #include <xcb/xcb.h>
 
 #include "CorvaneKit/Monitor/IndexStore.h"
+#include "tests/CorvanePro/Support/FakeNotificationServer.h"
 #include "tests/CorvanePro/Support/OpenboxWindowManager.h"
+#include "tests/CorvanePro/Support/PrivateSessionBus.h"
 #include "tests/CorvanePro/Support/XvfbServer.h"
 
 namespace corvane {
@@ -313,6 +318,113 @@ TEST_F(ProgramProcessTest, ThePanelHangsBelowATopPanelAndGoesBackAboveItWhenRais
     EXPECT_TRUE(QTest::qWaitFor([&] { return dock.isAboveTheDock(panel); }, 10000))
         << "back above the dock after the window manager raised the dock";
     terminate(first_);
+}
+
+// A Claude Code line of the agent's own format, stamped now.
+QByteArray claudeLine(const QString& type, const QString& cwd, const QString& session) {
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString message =
+        type == u"user" ? QStringLiteral(R"({"role":"user","content":"Ship it"})")
+                        : QStringLiteral(R"({"id":"m-%1","role":"assistant","model":)"
+                                         R"("claude-opus-4-6","content":[{"type":"text",)"
+                                         R"("text":"Shipped."}],"stop_reason":"end_turn",)"
+                                         R"("usage":{"input_tokens":10,"output_tokens":5}})")
+                              .arg(now);
+    return QStringLiteral(R"({"type":"%1","isSidechain":false,"cwd":"%2","sessionId":"%3",)"
+                          R"("timestamp":"%4","message":%5})")
+               .arg(type, cwd, session, now, message)
+               .toUtf8() +
+           '\n';
+}
+
+void append(const QString& path, const QByteArray& lines) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(lines);
+}
+
+TEST_F(ProgramProcessTest, ASessionThatEndedStaysFinishedAcrossARestartUntilItsLogGrows) {
+    testing::PrivateSessionBus bus;
+    if (bus.address().isEmpty()) GTEST_SKIP() << bus.error().toStdString();
+    testing::FakeNotificationServer notifications;
+    ASSERT_TRUE(notifications.serveOn(bus.connect("notifications")));
+    environment_.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    completeOnboarding();
+
+    // An agent at work in its project: a process named like it, and its log, both of now.
+    const QString project = home_.filePath("work/shipyard");
+    const QString agent = home_.filePath("bin/claude");
+    ASSERT_TRUE(QDir().mkpath(project) && QDir().mkpath(home_.filePath("bin")));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", agent));
+    QProcess agentProcess;
+    agentProcess.setWorkingDirectory(project);
+    agentProcess.start(agent, {"600"});
+    ASSERT_TRUE(agentProcess.waitForStarted());
+    const QString session = QStringLiteral("7b2c4e6a-1d3f-4b5a-9c8e-2f4a6b8c0d1e");
+    const QString log = home_.filePath(".claude/projects/-work-shipyard/") + session + ".jsonl";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(log).path()));
+    append(log, claudeLine("user", project, session) + claudeLine("assistant", project, session));
+
+    // Seen alive at the first indexing, then its process exits: done, notified, summarised.
+    start(first_);
+    ASSERT_TRUE(indexed(first_));
+    agentProcess.kill();
+    agentProcess.waitForFinished();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.notifications.size() == 1; }, 40000));
+    EXPECT_EQ(notifications.notifications[0].summary, "shipyard finished");
+    const QString summaries = home_.filePath("Documents");
+    QString summary;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QDirIterator found(summaries, {"*.md"}, QDir::Files, QDirIterator::Subdirectories);
+            if (found.hasNext()) summary = found.next();
+            return !summary.isEmpty();
+        },
+        10000));
+    terminate(first_);
+    const QByteArray written = [&] {
+        QFile file(summary);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const QDateTime writtenAt = QFileInfo(summary).lastModified();
+
+    const auto recordOf = [&]() -> std::optional<SessionRecord> {
+        const auto index = IndexStore::load(indexFile().toStdString());
+        if (!index) return std::nullopt;
+        for (const SessionRecord& record : index->records)
+            if (record.sessionId == session.toStdString()) return record;
+        return std::nullopt;
+    };
+
+    // Started again over the same index: finished at once, as it ended.
+    const QDateTime savedBefore = QFileInfo(indexFile()).lastModified();
+    start(second_);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo(indexFile()).lastModified() != savedBefore; }, startDeadlineMs))
+        << "the save after the first indexing";
+    auto record = recordOf();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->lastKnownStatus, SessionStatus::done);
+    ASSERT_TRUE(record->finish.has_value());
+    EXPECT_EQ(record->finish->reason, FinishReason::processExited);
+    EXPECT_EQ(record->finish->detail, "Agent exited");
+
+    // A new line: the session runs again (seen in the next save).
+    const QDateTime savedAtStart = QFileInfo(indexFile()).lastModified();
+    append(log, claudeLine("user", project, session));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo(indexFile()).lastModified() != savedAtStart; }, 40000));
+    terminate(second_);
+    record = recordOf();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_TRUE(record->lastKnownStatus && isActive(*record->lastKnownStatus));
+    EXPECT_EQ(record->finish, std::nullopt);
+
+    EXPECT_EQ(notifications.notifications.size(), 1u) << "no second notification";
+    QFile file(summary);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), written);
+    EXPECT_EQ(QFileInfo(summary).lastModified(), writtenAt) << "the summary was not written again";
 }
 
 TEST_F(ProgramProcessTest, HelpVersionAndUnknownOptionsAnswerWithOrWithoutADisplay) {
