@@ -25,7 +25,8 @@ QLabel* label(const QString& text, const TextStyle& style, QWidget* parent) {
 
 }  // namespace
 
-AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(title());
     setWindowIcon(AppIcon::icon());
     setObjectName(QStringLiteral("about"));

@@ -4,8 +4,6 @@
 
 #include <QDialog>
 
-class QLabel;
-
 namespace corvane {
 
 class AboutBox final : public QDialog {
