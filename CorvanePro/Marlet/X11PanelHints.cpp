@@ -94,8 +94,7 @@ void restackOnTop(xcb_connection_t* connection, xcb_window_t root, xcb_window_t 
 }
 
 xcb_atom_t stackingAtom(xcb_connection_t* connection) {
-    static const xcb_atom_t atom = intern(connection, "_NET_CLIENT_LIST_STACKING");
-    return atom;
+    return intern(connection, "_NET_CLIENT_LIST_STACKING");
 }
 
 void showOnAllWorkspaces(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,

@@ -26,12 +26,14 @@ namespace {
 
 bool copyResource(const QString& path, const QString& folder) {
     QFile source(resourcePath());
-    // The copy of an earlier start is as good as a new one.
-    if (QFileInfo(path).size() == source.size()) return true;
+    if (!source.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = source.readAll();
+    // The copy of an earlier start is kept while it is the same icon.
+    if (QFile existing(path); existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return true;
     QSaveFile target(path);
-    return QDir().mkpath(folder) && source.open(QIODevice::ReadOnly) &&
-           target.open(QIODevice::WriteOnly) && target.write(source.readAll()) == source.size() &&
-           target.commit();
+    return QDir().mkpath(folder) && target.open(QIODevice::WriteOnly) &&
+           target.write(bytes) == bytes.size() && target.commit();
 }
 
 }  // namespace
