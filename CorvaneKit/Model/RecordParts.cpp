@@ -71,6 +71,19 @@ MessageUsage MessageUsage::decode(const PropertyValue& value) {
             d.required<TokenUsage>("usage")};
 }
 
+PropertyValue RecordedFinish::encode() const {
+    PropertyValue::Dictionary d;
+    d.reserve(2);
+    if (detail) d.emplace("detail", *detail);
+    d.emplace("reason", encodeProperty(reason));
+    return d;
+}
+
+RecordedFinish RecordedFinish::decode(const PropertyValue& value) {
+    KeyedDecoder d(value);
+    return {d.required<FinishReason>("reason"), d.optional<std::string>("detail")};
+}
+
 }  // namespace corvane
 
 std::size_t std::hash<corvane::PendingTool>::operator()(

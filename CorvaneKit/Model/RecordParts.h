@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "CorvaneKit/Model/SessionStatus.h"
 #include "CorvaneKit/Model/TokenUsage.h"
 #include "CorvaneKit/Support/Date.h"
 #include "CorvaneKit/Support/PropertyValue.h"
@@ -117,6 +118,18 @@ struct CopiedHistory {
 
     PropertyValue encode() const;
     static CopiedHistory decode(const PropertyValue& value);
+};
+
+// How a finished session ended, kept so that it stays finished across a restart, when nothing is
+// known of its agent process any more, until its log grows again.
+struct RecordedFinish {
+    FinishReason reason = FinishReason::processExited;
+    std::optional<std::string> detail;
+
+    bool operator==(const RecordedFinish&) const = default;
+
+    PropertyValue encode() const;
+    static RecordedFinish decode(const PropertyValue& value);
 };
 
 }  // namespace corvane

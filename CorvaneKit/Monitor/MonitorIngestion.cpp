@@ -150,6 +150,7 @@ void MonitorCore::applyChatOutcome(const LogSource& source, ChatFileReader::Outc
             *outcome.projectHash, [this](const std::string& hash) { return projectPath(hash); },
             outcome.record);
     }
+    outcome.record.finish.reset();
     const auto& info = outcome.info;
     cursors_.insert_or_assign(source.path, FileCursor{info.inode, info.size, info.size});
     chatModificationTimes_.insert_or_assign(source.path, info.modificationTime);
@@ -191,6 +192,7 @@ void MonitorCore::ingestHistory(const LogSource& source) {
                 copy = working.insert_or_assign(std::move(id), std::move(record)).first;
             }
             SessionLogParsers::apply(*entry, copy->second);
+            copy->second.finish.reset();
         },
         readFromStart);
     const auto* result = std::get_if<IncrementalFileReader::Result>(&outcome);

@@ -13,6 +13,7 @@
 #include "CorvanePro/Style/Icons.h"
 #include "CorvanePro/Style/Palette.h"
 #include "CorvanePro/Style/Typography.h"
+#include "CorvanePro/Support/DisplayTime.h"
 
 namespace corvane {
 namespace {
@@ -104,8 +105,8 @@ QString MarletExpandedView::mutedText(Date mutedUntil) {
     const double ms = mutedUntil.secondsSince1970 * 1000.0;
     // Far outside any clock's range the time is left out rather than made up.
     if (!std::isfinite(ms) || std::fabs(ms) > 8.0e15) return QStringLiteral("Muted");
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::LocalTime);
-    return QStringLiteral("Muted until ") + local.time().toString(QStringLiteral("h:mm AP"));
+    return QStringLiteral("Muted until ") +
+           DisplayTime::shortTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms)));
 }
 
 QString MarletExpandedView::todayText(double cost) {

@@ -11,6 +11,7 @@
 #include "CorvanePro/Marlet/MarletState.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "CorvanePro/Style/Palette.h"
+#include "CorvanePro/Style/ToolTips.h"
 
 namespace corvane {
 namespace {
@@ -52,6 +53,7 @@ MarletRootView::MarletRootView(AppModel& model, MarletState& state, Callbacks ca
                                        this)),
       transition_(new QVariantAnimation(this)) {
     setPalette(Palette::dark());
+    ToolTips::followWidgetPalettes();
     setAttribute(Qt::WA_TranslucentBackground);
     collapsed_->onClick = [this] {
         if (callbacks_.onToggle) callbacks_.onToggle();

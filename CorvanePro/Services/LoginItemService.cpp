@@ -81,7 +81,13 @@ LaunchAtLogin::LaunchAtLogin(QString entryPath, QString executablePath)
 
 LaunchAtLogin LaunchAtLogin::forCurrentUser() {
     return LaunchAtLogin(defaultEntryPath(QProcessEnvironment::systemEnvironment()),
-                         QCoreApplication::applicationFilePath());
+                         programPath(QStringLiteral(CORVANE_INSTALLED_PROGRAM),
+                                     QCoreApplication::applicationFilePath()));
+}
+
+QString LaunchAtLogin::programPath(const QString& installed, const QString& running) {
+    const QFileInfo program(installed);
+    return program.isFile() && program.isExecutable() ? installed : running;
 }
 
 QString LaunchAtLogin::defaultEntryPath(const QProcessEnvironment& environment) {

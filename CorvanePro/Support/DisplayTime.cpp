@@ -11,14 +11,24 @@ namespace {
 std::atomic<bool> twelveHourPinned{false};
 
 bool systemUsesTwentyFourHours() {
-    // A format without an AM/PM marker is a 24-hour one ("HH:mm", "H.mm").
-    static const bool twentyFour = !QLocale::system()
-                                        .timeFormat(QLocale::ShortFormat)
-                                        .contains(QLatin1Char('a'), Qt::CaseInsensitive);
+    static const bool twentyFour =
+        isTwentyFourHour(QLocale::system().timeFormat(QLocale::ShortFormat));
     return twentyFour;
 }
 
 }  // namespace
+
+bool isTwentyFourHour(const QString& localeTimeFormat) {
+    bool quoted = false;
+    for (const QChar c : localeTimeFormat) {
+        if (c == u'\'') {
+            quoted = !quoted;
+        } else if (!quoted && (c == u'a' || c == u'A')) {
+            return false;
+        }
+    }
+    return true;
+}
 
 QString shortTimeFormat() {
     if (!twelveHourPinned.load() && systemUsesTwentyFourHours()) return QStringLiteral("HH:mm");

@@ -12,6 +12,9 @@ QString shortTime(const QDateTime& moment);
 // The Qt format that `shortTime` uses.
 QString shortTimeFormat();
 
+// Whether a locale's time format writes a 24-hour clock: it has no AM/PM marker outside quotes.
+bool isTwentyFourHour(const QString& localeTimeFormat);
+
 // Screenshot and capture renders are fixed by design: they always read "h:mm AP".
 void pinTwelveHourForm(bool pinned);
 

@@ -316,6 +316,68 @@ TEST(SessionMonitorStatus, AFinishedSessionIsNotQueuedAgainAfterARestart) {
     EXPECT_EQ(s.finishedAt, e.start.addingTimeInterval(-5));
 }
 
+TEST(SessionMonitorStatus, ASessionSeenEndingStaysFinishedAfterARestartUntilItsLogGrows) {
+    ExitingSession e;
+    e.h.processes->set({});
+    e.h.clock->advance(5);
+    e.monitor->tickNow();
+    ASSERT_EQ(e.h.updates.last().finished.size(), 1u);
+    e.monitor->stop();
+
+    // At once, long before the idle timeout: the same finish, reason and detail.
+    const std::size_t before = e.h.updates.count();
+    auto again = e.h.started();
+    again->tickNow();
+    auto s = *again->snapshot("claude:s1");
+    EXPECT_EQ(s.status, SessionStatus::done);
+    EXPECT_EQ(s.statusDetail, "Agent exited");
+    EXPECT_EQ(s.finishReason, FinishReason::processExited);
+    EXPECT_EQ(s.finishedAt, e.start.addingTimeInterval(-5));
+    for (const auto& update : e.h.updates.since(before)) {
+        EXPECT_TRUE(update.finished.empty());
+        EXPECT_TRUE(update.notifications.empty());
+    }
+
+    // A new line: the session runs again, and the next save forgets how it ended.
+    const std::string path = e.h.home.path(".claude/projects/p/s1.jsonl");
+    appendTo(path, ClaudeLines::user("s1", "/home/u/shop", e.h.clock->now(), "One more thing"));
+    e.h.events.deliver({path});
+    again->sync();
+    s = *again->snapshot("claude:s1");
+    EXPECT_EQ(s.status, SessionStatus::working);
+    EXPECT_EQ(s.finishReason, std::nullopt);
+    again->stop();
+    const auto index = IndexStore::load(e.h.indexPath());
+    ASSERT_TRUE(index.has_value());
+    ASSERT_EQ(index->records.size(), 1u);
+    EXPECT_EQ(index->records[0].finish, std::nullopt);
+}
+
+TEST(SessionMonitorStatus, AnIndexWithoutTheFinishKeepsTheIdleRuleAfterARestart) {
+    ExitingSession e;
+    e.h.processes->set({});
+    e.h.clock->advance(5);
+    e.monitor->tickNow();
+    e.monitor->stop();
+
+    // As an index written before the finish was kept.
+    auto index = IndexStore::load(e.h.indexPath());
+    ASSERT_TRUE(index.has_value());
+    ASSERT_EQ(index->records.size(), 1u);
+    ASSERT_EQ(index->records[0].finish,
+              (RecordedFinish{FinishReason::processExited, "Agent exited"}));
+    index->records[0].finish.reset();
+    ASSERT_TRUE(IndexStore::save(*index, e.h.indexPath()));
+
+    auto again = e.h.started();
+    EXPECT_EQ(again->snapshot("claude:s1")->status, SessionStatus::working);
+    e.h.clock->advance(1800);
+    again->tickNow();
+    const auto s = *again->snapshot("claude:s1");
+    EXPECT_EQ(s.status, SessionStatus::done);
+    EXPECT_EQ(s.finishReason, FinishReason::idleTimeout);
+}
+
 TEST(SessionMonitorStatus, WaitingAfterTheTurnEndsIsRemindedAtTheThreshold) {
     MonitorHarness h;
     const Date now = h.clock->now();

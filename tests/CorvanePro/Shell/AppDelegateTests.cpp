@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
@@ -91,7 +93,8 @@ protected:
     bool panelExpanded() const { return delegate_->marlet()->state().isExpanded(); }
     QAction* menuItem(const QString& title) const {
         for (QAction* action : delegate_->mainMenu()->actions()) {
-            if (action->text() == title) return action;
+            // A key named after a tab is shown beside the title.
+            if (action->text().section(u'\t', 0, 0) == title) return action;
         }
         ADD_FAILURE() << "no menu item " << title.toStdString();
         return nullptr;
@@ -200,10 +203,18 @@ TEST_F(AppDelegateTest, MenuItemsReachTheirActions) {
 
     EXPECT_EQ(menuItem("Settings…")->shortcut(), QKeySequence("Ctrl+,"));
     EXPECT_EQ(menuItem("Show Corvane Window")->shortcut(), QKeySequence("Ctrl+0"));
-    EXPECT_EQ(menuItem("Show or Hide the Marlet")->shortcut(), QKeySequence("Meta+Shift+A"));
     EXPECT_EQ(menuItem("Quit Corvane Pro")->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_TRUE(window(Kind::settings)->actions().contains(menuItem("Show Corvane Window")))
         << "the shortcuts work in the windows";
+
+    // The hot key is spelled as the panel spells it; its combination works in the windows.
+    QAction* toggle = menuItem("Show or Hide the Marlet");
+    EXPECT_EQ(toggle->text(), "Show or Hide the Marlet\tSuper+Shift+A");
+    EXPECT_TRUE(toggle->shortcut().isEmpty());
+    const QList<QAction*> windowActions = window(Kind::settings)->actions();
+    EXPECT_TRUE(std::any_of(windowActions.begin(), windowActions.end(), [](QAction* action) {
+        return action->shortcut() == QKeySequence("Meta+Shift+A");
+    }));
 }
 
 TEST_F(AppDelegateTest, WithoutAModelTheMenuDoesNothing) {
