@@ -1,5 +1,7 @@
 #include "CorvaneKit/Monitor/ChatFileReader.h"
 
+#include "CorvaneKit/Support/FileContents.h"
+
 namespace corvane {
 
 std::optional<IncrementalFileReader::FileInfo> ChatFileReader::readableInfo(
@@ -13,13 +15,14 @@ std::optional<ChatFileReader::Outcome> ChatFileReader::read(
     const LogSource& source, const SessionRecord* existing,
     const IncrementalFileReader::FileInfo& info, SessionLogParsers& parsers) {
     if (!source.recordID || !source.sessionID) return std::nullopt;
-    const auto bytes = SessionLogParsers::readWholeFile(source.path);
+    // A chat that grew past the cap since the look is read on a later change, if at all.
+    const auto bytes = readFileBytes(source.path, SessionLogParsers::maxChatFileSize);
     if (!bytes) return std::nullopt;
     Outcome outcome{existing ? *existing
                              : SessionRecord(*source.recordID, AgentKind::gemini, *source.sessionID,
                                              source.path),
                     info, std::nullopt};
-    parsers.parseChat(*bytes, outcome.record, [&outcome](const std::string& hash) {
+    parsers.parseChat(bytes->padded(), outcome.record, [&outcome](const std::string& hash) {
         outcome.projectHash = hash;
         return std::optional<std::string>();
     });
