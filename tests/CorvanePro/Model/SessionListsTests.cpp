@@ -78,6 +78,28 @@ TEST(SessionListsTest, DisplayedSessionsAreTheActiveAndTheRecentlyFinished) {
     EXPECT_EQ(Lists::displayed(sessions, std::numeric_limits<std::int64_t>::max(), now).size(), 7u);
 }
 
+TEST(SessionListsTest, TheDisplayedListHoldsUntilItsFirstFinishedSessionLeavesTheWindow) {
+    const std::vector<SessionSnapshot> sessions{
+        finished("by-activity", std::nullopt, now.addingTimeInterval(-600)),
+        finished("just-in", now.addingTimeInterval(-1799), now.addingTimeInterval(-1799)),
+        finished("future", now.addingTimeInterval(60), std::nullopt),
+        makeSnapshot("working-old", now.addingTimeInterval(-86'400)),
+    };
+    const auto shown = Lists::displayed(sessions, 30, now);
+    const Date until = Lists::displayedUntil(shown, 30, now);
+    EXPECT_EQ(until, now.addingTimeInterval(1));
+    EXPECT_EQ(ids(Lists::displayed(sessions, 30, until.addingTimeInterval(-0.01))), ids(shown));
+    EXPECT_EQ(Lists::displayed(sessions, 30, until).size(), shown.size() - 1);
+
+    EXPECT_EQ(Lists::displayedUntil({sessions[3]}, 30, now), Date::distantFuture())
+        << "active sessions stay";
+    EXPECT_EQ(Lists::displayedUntil(shown, std::numeric_limits<std::int64_t>::max(), now),
+              Date::distantFuture());
+    EXPECT_EQ(Lists::displayedUntil(shown, 30, now.addingTimeInterval(5)),
+              now.addingTimeInterval(5))
+        << "already out of date: made again at once";
+}
+
 TEST(SessionListsTest, ActiveOrderPutsTheUserFirstThenRecency) {
     const std::vector<SessionSnapshot> sessions{
         makeSnapshot("working-new", Date(300)),
