@@ -143,7 +143,7 @@ void MonitorCore::ingestChatFile(const LogSource& source) {
     SessionRecord record = session ? session->record
                                    : SessionRecord(*source.recordID, AgentKind::gemini,
                                                    *source.sessionID, source.path);
-    parsers_.parseChat(bytes->view(), record,
+    parsers_.parseChat(bytes->padded(), record,
                        [this](const std::string& hash) { return projectPath(hash); });
     record.sourcePath = source.path;
     cursors_.insert_or_assign(source.path, FileCursor{info->inode, info->size, info->size});
