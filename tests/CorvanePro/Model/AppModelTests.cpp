@@ -147,6 +147,28 @@ TEST_F(AppModelTest, AProgressOnlyUpdateKeepsTheSessionsButHandsOverItsNotificat
     EXPECT_EQ(calls_->summaryPaths.size(), 1u);
 }
 
+TEST_F(AppModelTest, TheMonitorsIndexingProblemIsHeldAndToldOncePerChange) {
+    const auto model = makeModel();
+    QSignalSpy changed(model.get(), &AppModel::indexingProblemChanged);
+    auto update = updateWith({});
+    update.indexingProblem = std::string(MonitorUpdate::watchLimitProblem);
+    model->apply(update);
+    model->apply(update);
+    EXPECT_EQ(model->indexingProblem(), QString::fromUtf8(MonitorUpdate::watchLimitProblem.data(),
+                                                          MonitorUpdate::watchLimitProblem.size()));
+    EXPECT_EQ(changed.count(), 1);
+
+    // A progress-only update says nothing about it.
+    MonitorUpdate progressOnly;
+    progressOnly.includesSessions = false;
+    model->apply(progressOnly);
+    EXPECT_TRUE(model->indexingProblem());
+
+    model->apply(updateWith({}));
+    EXPECT_FALSE(model->indexingProblem());
+    EXPECT_EQ(changed.count(), 2);
+}
+
 TEST_F(AppModelTest, SessionsAreSortedByRecencyAndAnEqualListNotifiesNobody) {
     const auto model = makeModel();
     QSignalSpy changed(model.get(), &AppModel::sessionsChanged);
