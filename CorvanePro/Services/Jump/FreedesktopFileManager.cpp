@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace corvane {
@@ -20,10 +21,13 @@ void FreedesktopFileManager::reveal(const QString& path) const {
         const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMilliseconds);
         if (reply.type() == QDBusMessage::ReplyMessage) return;
     }
+    // Opening a file itself would start an editor on it; its folder is the closest to revealing.
+    const QFileInfo item(path);
+    const QUrl opened = item.isFile() ? QUrl::fromLocalFile(item.absolutePath()) : url;
     // QDesktopServices belongs to the GUI thread.
     if (QCoreApplication* app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(
-            app, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+            app, [opened] { QDesktopServices::openUrl(opened); }, Qt::QueuedConnection);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -59,6 +60,21 @@ TEST(FreedesktopFileManager, WithoutAFileManagerTheFolderIsOpenedOnTheMainThread
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile("/home/dev/code/widget"));
     EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile("/home/dev/code/widget"));
     EXPECT_TRUE(opened.onMainThread);
+}
+
+TEST(FreedesktopFileManager, WithoutAFileManagerAFileOpensItsFolderNotTheFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString log = folder.filePath("session.jsonl");
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    OpenedUrls opened("file");
+
+    const FreedesktopFileManager files(QDBusConnection(QStringLiteral("corvane-not-connected")));
+    files.reveal(log);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.urls.size() == 1; }, 5000));
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(folder.path()));
 }
 
 }  // namespace
