@@ -51,12 +51,24 @@ QVBoxLayout* card(QWidget* parent, int spacing, QWidget** frame) {
     return layout;
 }
 
-QPushButton* actionButton(const QString& text, const QString& symbol, const QColor& color,
+// A rounded button; the prominent one is filled with the accent colour.
+QPushButton* actionButton(const QString& text, const QString& symbol, bool prominent,
                           QWidget* parent) {
+    const QPalette& pal = parent->palette();
+    const QColor accent = Palette::accent(pal);
+    const QColor foreground = prominent ? QColor(Qt::white) : Palette::primary(pal);
     auto* button = new QPushButton(text, parent);
     button->setIcon(
-        QIcon(Icons::pixmap(symbol, QSize(14, 14), color, parent->devicePixelRatioF())));
+        QIcon(Icons::pixmap(symbol, QSize(14, 14), foreground, parent->devicePixelRatioF())));
     button->setCursor(Qt::PointingHandCursor);
+    const QColor fill = prominent ? accent : pal.color(QPalette::Button);
+    const QColor border = prominent ? accent : Palette::separator(pal);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 6px; padding: 4px 12px; }"
+                       " QPushButton:pressed { background: %4; }")
+            .arg(fill.name(QColor::HexArgb), foreground.name(QColor::HexArgb),
+                 border.name(QColor::HexArgb), fill.darker(115).name(QColor::HexArgb)));
     return button;
 }
 
@@ -207,25 +219,19 @@ QWidget* SessionDetailView::actions() {
     stack->setSpacing(6);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    QPushButton* jumpButton =
-        actionButton(QStringLiteral("Jump to Session"), QStringLiteral("arrow.up.forward.app"),
-                     Qt::white, holder);
+    QPushButton* jumpButton = actionButton(QStringLiteral("Jump to Session"),
+                                           QStringLiteral("arrow.up.forward.app"), true, holder);
     jumpButton->setObjectName(QStringLiteral("jump-to-session"));
-    // The prominent, filled button.
-    QPalette prominent = jumpButton->palette();
-    prominent.setColor(QPalette::Button, Palette::accent(palette()));
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    jumpButton->setPalette(prominent);
     connect(jumpButton, &QPushButton::clicked, this, &SessionDetailView::jump);
     buttons->addWidget(jumpButton);
 
     const bool hasSummary = exists(session_.summaryPath);
     const QColor iconColor = Palette::primary(palette());
-    QPushButton* summary =
-        hasSummary ? actionButton(QStringLiteral("Open Summary"), QStringLiteral("doc.text"),
-                                  iconColor, holder)
-                   : actionButton(QStringLiteral("Write Summary"),
-                                  QStringLiteral("square.and.pencil"), iconColor, holder);
+    QPushButton* summary = hasSummary
+                               ? actionButton(QStringLiteral("Open Summary"),
+                                              QStringLiteral("doc.text"), false, holder)
+                               : actionButton(QStringLiteral("Write Summary"),
+                                              QStringLiteral("square.and.pencil"), false, holder);
     summary->setObjectName(QStringLiteral("summary-action"));
     connect(summary, &QPushButton::clicked, this,
             hasSummary ? &SessionDetailView::openSummary : &SessionDetailView::writeSummary);
