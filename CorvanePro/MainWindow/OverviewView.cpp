@@ -8,6 +8,7 @@
 
 #include "CorvanePro/Components/CardStyle.h"
 #include "CorvanePro/Components/RowButton.h"
+#include "CorvanePro/Components/SecondsWhileShown.h"
 #include "CorvanePro/Components/SessionRow.h"
 #include "CorvanePro/Components/StatTile.h"
 #include "CorvanePro/MainWindow/DailyCostChart.h"
@@ -84,8 +85,7 @@ OverviewView::OverviewView(AppModel& model, MainWindowState& state, std::optiona
     finished->addWidget(finishedCard_);
     column->addStretch(1);
 
-    timer_.setInterval(1000);
-    connect(&timer_, &QTimer::timeout, this, &OverviewView::refresh);
+    seconds_ = new SecondsWhileShown(*this, [this] { refresh(); });
     connect(&model_, &AppModel::sessionsChanged, this, &OverviewView::refresh);
     connect(&model_, &AppModel::pricingChanged, this, &OverviewView::refresh);
     refresh();
@@ -93,16 +93,7 @@ OverviewView::OverviewView(AppModel& model, MainWindowState& state, std::optiona
 
 Date OverviewView::now() const { return fixedNow_.value_or(model_.clock().now()); }
 
-void OverviewView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    refresh();
-    timer_.start();
-}
-
-void OverviewView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    timer_.stop();
-}
+bool OverviewView::isTicking() const { return seconds_->isRunning(); }
 
 void OverviewView::refresh() {
     const Date at = now();

@@ -4,7 +4,6 @@
 // sessions. Redraws every second while shown; the lists are rebuilt only when their sessions
 // change, so scrolling and hover survive the ticks.
 
-#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -23,6 +22,7 @@ class AppModel;
 
 class DailyCostChart;
 class MainWindowState;
+class SecondsWhileShown;
 class SectionHeader;
 class SessionRow;
 class StatTile;
@@ -36,7 +36,7 @@ public:
 
     // Rebuilds the figures at the current time; what did not change stays as it is.
     void refresh();
-    bool isTicking() const { return timer_.isActive(); }
+    bool isTicking() const;
 
     const std::vector<StatTile*>& tiles() const { return tiles_; }
     SectionHeader* runningHeader() const { return runningHeader_; }
@@ -44,10 +44,6 @@ public:
     QWidget* chartCard() const { return chartCard_; }
     QWidget* finishedSection() const { return finishedSection_; }
     QWidget* finishedCard() const { return finishedCard_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     struct ShownRow {
@@ -63,7 +59,7 @@ private:
     AppModel& model_;
     MainWindowState& state_;
     std::optional<Date> fixedNow_;
-    QTimer timer_;
+    SecondsWhileShown* seconds_;
     std::vector<StatTile*> tiles_;
     SectionHeader* runningHeader_;
     CardFrame* runningCard_;

@@ -357,7 +357,6 @@ QWidget* SessionDetailView::filesCard() {
         path->setTextFormat(Qt::PlainText);
         path->setFont(monoFont);
         path->setText(QFontMetrics(monoFont).elidedText(file.path, Qt::ElideMiddle, 320));
-        path->setToolTip(file.path);
         line->addWidget(path, 1);
         if (!file.edits.isEmpty()) {
             QLabel* edits = TextLabels::plain(file.edits, TextStyle::caption(), frame);

@@ -49,10 +49,10 @@ SidebarFooter::Content SidebarFooter::content(const AppModel& model, Date now) {
                                             0.0, 1.0)
                                : 0.0;
     }
-    const NotificationRules rules = model.settings().notificationRules();
-    if (rules.isMuted(now)) {
-        content.muteText = QStringLiteral("Muted until ") +
-                           DisplayTime::shortTime(DisplayTime::local(*rules.mutedUntil));
+    if (model.isMuted(now)) {
+        const Date mutedUntil = *model.settings().mutedUntil();
+        content.muteText =
+            QStringLiteral("Muted until ") + DisplayTime::shortTime(DisplayTime::local(mutedUntil));
     }
     content.todayCost = QString::fromStdString(Format::cost(model.cost(now)));
     return content;
@@ -66,8 +66,10 @@ std::optional<Date> SidebarFooter::nextRefresh() const {
     std::optional<Date> next;
     if (const auto today = LocalCalendar::startOfDay(current))
         next = LocalCalendar::addingDays(*today, 1);
-    const NotificationRules rules = model_.settings().notificationRules();
-    if (rules.isMuted(current) && (!next || *rules.mutedUntil < *next)) next = rules.mutedUntil;
+    if (model_.isMuted(current)) {
+        const Date mutedUntil = *model_.settings().mutedUntil();
+        if (!next || mutedUntil < *next) next = mutedUntil;
+    }
     return next;
 }
 

@@ -127,6 +127,21 @@ TEST_F(MainViewTest, SidebarRowsSwitchPagesAndTheTitleFollows) {
     EXPECT_TRUE(overview->isChecked());
 }
 
+TEST_F(MainViewTest, ScreenshotRenderingDrawsTheStaticSidebar) {
+    fixture.model->replaceSessions(testing::mixedSessions());
+    state.setSection(MainSection::history);
+    MainView main(*fixture.model, state, referenceNow, true);
+    auto* sidebar = dynamic_cast<ScreenshotSidebar*>(main.sidebar());
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(main.findChild<QWidget*>("sidebar-overview"), nullptr);
+    EXPECT_EQ(sidebar->selection(), MainSection::history);
+    state.setSection(MainSection::costs);
+    EXPECT_EQ(sidebar->selection(), MainSection::costs);
+    // With a fixed time the footer never reads the clock again.
+    EXPECT_EQ(main.footer()->nextRefresh(), std::nullopt);
+    settle();
+}
+
 TEST_F(MainViewTest, OverviewRowsJumpAndOpenDetails) {
     open();
     auto* overview = page<OverviewView>();
