@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -285,6 +286,7 @@ HistoryView::HistoryView(AppModel& model, MainWindowState& state, std::optional<
     TextLabels::setColor(count_, Palette::secondary(palette()));
     filters->addWidget(count_);
     listLayout->addWidget(filterBar_);
+    filterBar_->installEventFilter(this);
     listLayout->addWidget(PageParts::divider(list));
 
     listStack_ = new QStackedWidget(list);
@@ -537,9 +539,9 @@ QList<QAction*> HistoryView::contextActions(QPoint position, QObject* owner) {
     return {jump, write, reveal};
 }
 
-void HistoryView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    updateCountVisibility();
+bool HistoryView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filterBar_ && event->type() == QEvent::Resize) updateCountVisibility();
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryView::updateCountVisibility() {

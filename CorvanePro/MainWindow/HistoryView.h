@@ -85,7 +85,7 @@ public:
     QList<QAction*> contextActions(QPoint position, QObject* owner);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Date now() const;

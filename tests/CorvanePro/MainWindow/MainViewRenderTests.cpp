@@ -31,6 +31,9 @@ std::vector<SessionSnapshot> filledSessions(const std::string& summaryFolder) {
                              "Tidy up the release notes and fix the flaky test", 0, 4000,
                              86400.0 * day + 600);
         const Date when = *LocalCalendar::addingDays(referenceNow, -day);
+        s.startedAt = when.addingTimeInterval(-600.0 - 170 * day);
+        s.lastActivityAt = when;
+        s.finishedAt = when;
         const double cost = 0.4 + (day * 37 % 11) * 0.55;
         s.costByDay = {{LogTime::dayKey(when), cost}};
         s.cost = cost;

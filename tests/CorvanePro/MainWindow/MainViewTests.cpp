@@ -207,6 +207,8 @@ TEST_F(MainViewTest, HistorySearchAndTheEmptyStates) {
     fixture.model->replaceSessions(testing::mixedSessions());
     EXPECT_EQ(page.listContent(), page.table());
     EXPECT_EQ(page.countLabel()->text(), "4 sessions");
+    settle();
+    EXPECT_TRUE(page.countLabel()->isVisible());
 
     page.setFilter(HistoryFilter::errored);
     page.setAgent(AgentKind::claude);
