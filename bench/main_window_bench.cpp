@@ -92,6 +92,40 @@ void BM_OverviewSecondRedraw(benchmark::State& run) {
 }
 BENCHMARK(BM_OverviewSecondRedraw)->Unit(benchmark::kMillisecond);
 
+// A monitor update that changes one session: the model takes the list, the page computes its
+// tiles, lists and chart again and repaints.
+void BM_OverviewAfterAModelUpdate(benchmark::State& run) {
+    Fixture fixture;
+    OverviewView view(*fixture.model, fixture.state, now);
+    view.resize(990, 740);
+    view.show();
+    QCoreApplication::processEvents();
+    auto changed = busySessions();
+    changed[0].cost += 1;
+    const auto original = busySessions();
+    bool flip = false;
+    for (auto _ : run) {
+        fixture.model->replaceSessions(flip ? original : changed);
+        flip = !flip;
+        view.repaint();
+    }
+}
+BENCHMARK(BM_OverviewAfterAModelUpdate)->Unit(benchmark::kMillisecond);
+
+// The same update with no page open: what the model itself costs.
+void BM_ModelUpdateAlone(benchmark::State& run) {
+    Fixture fixture;
+    auto changed = busySessions();
+    changed[0].cost += 1;
+    const auto original = busySessions();
+    bool flip = false;
+    for (auto _ : run) {
+        fixture.model->replaceSessions(flip ? original : changed);
+        flip = !flip;
+    }
+}
+BENCHMARK(BM_ModelUpdateAlone)->Unit(benchmark::kMillisecond);
+
 void BM_HistorySearchKeystroke(benchmark::State& run) {
     Fixture fixture;
     fixture.state.setSection(MainSection::history);

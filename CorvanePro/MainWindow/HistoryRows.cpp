@@ -112,7 +112,7 @@ std::vector<HistoryRow> HistoryQuery::rows(const std::vector<SessionSnapshot>& s
     const QString query = normalized(searchText);
     std::vector<HistoryRow> rows;
     for (const SessionSnapshot& session : sessions) {
-        if (matches(session, query)) rows.emplace_back(session, now);
+        if (!session.countedInParent && matches(session, query)) rows.emplace_back(session, now);
     }
     std::stable_sort(rows.begin(), rows.end(), [this](const HistoryRow& a, const HistoryRow& b) {
         for (const HistorySortKey& sortKey : sortOrder) {

@@ -63,7 +63,8 @@ struct HistoryQuery {
     // The filters, then the query (already normalized) against the project name, title, first
     // prompt and branch, lower-cased, in that order.
     bool matches(const SessionSnapshot& session, const QString& query) const;
-    // The rows of the sessions that match, sorted stably by `sortOrder`.
+    // The rows of the sessions that match, sorted stably by `sortOrder`; sub-agents counted in
+    // their parent are left out, so the model's own list can be passed without a copy.
     std::vector<HistoryRow> rows(const std::vector<SessionSnapshot>& sessions,
                                  const QString& searchText, Date now) const;
     // A header click: the column becomes the first key, ascending; clicked again it reverses.

@@ -365,7 +365,7 @@ void HistoryView::setFileManager(std::shared_ptr<const FileManager> files) {
 Date HistoryView::now() const { return fixedNow_.value_or(model_.clock().now()); }
 
 std::vector<HistoryRow> HistoryView::rows(Date now) const {
-    return query_.rows(model_.visibleSessions(), state_.searchText(), now);
+    return query_.rows(model_.sessions(), state_.searchText(), now);
 }
 
 bool HistoryView::matches(const SessionSnapshot& session, const QString& query) const {

@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CorvaneKit/Logs/LogTime.h"
 #include "CorvanePro/Components/CardStyle.h"
 #include "CorvanePro/Components/RowButton.h"
 #include "CorvanePro/Components/SecondsWhileShown.h"
@@ -86,8 +87,8 @@ OverviewView::OverviewView(AppModel& model, MainWindowState& state, std::optiona
     column->addStretch(1);
 
     seconds_ = new SecondsWhileShown(*this, [this] { refresh(); });
-    connect(&model_, &AppModel::sessionsChanged, this, &OverviewView::refresh);
-    connect(&model_, &AppModel::pricingChanged, this, &OverviewView::refresh);
+    connect(&model_, &AppModel::sessionsChanged, this, &OverviewView::modelChanged);
+    connect(&model_, &AppModel::pricingChanged, this, &OverviewView::modelChanged);
     refresh();
 }
 
@@ -97,6 +98,16 @@ bool OverviewView::isTicking() const { return seconds_->isRunning(); }
 
 void OverviewView::refresh() {
     const Date at = now();
+    // Between model updates only the running timers move, unless a new day began.
+    const std::string day = LogTime::dayKey(at);
+    if (!figuresStale_ && day == figuresDay_) {
+        for (std::size_t i = 0; i < runningRows_.size() && i < running_.size(); ++i)
+            runningRows_[i].row->setProps(
+                {running_[i], at, SessionRow::Style::standard, running_[i].subagentCount});
+        return;
+    }
+    figuresStale_ = false;
+    figuresDay_ = day;
     const auto texts = OverviewFigures::tiles(model_, at);
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         StatTile::Props props{texts[i].title, texts[i].value, texts[i].caption, texts[i].symbol,
@@ -108,7 +119,12 @@ void OverviewView::refresh() {
     }
     fillRunning(model_.activeSessions(), at);
     fillChart(at);
-    fillFinished(OverviewFigures::recentlyFinished(model_.visibleSessions()), at);
+    fillFinished(OverviewFigures::recentlyFinished(model_.sessions()), at);
+}
+
+void OverviewView::modelChanged() {
+    figuresStale_ = true;
+    refresh();
 }
 
 void OverviewView::fillRunning(const std::vector<SessionSnapshot>& running, Date now) {

@@ -34,7 +34,8 @@ public:
     OverviewView(AppModel& model, MainWindowState& state, std::optional<Date> fixedNow,
                  QWidget* parent = nullptr);
 
-    // Rebuilds the figures at the current time; what did not change stays as it is.
+    // Shows the figures at the current time: the running timers move every time; the tiles,
+    // lists and chart are computed again after a model update or when the day changed.
     void refresh();
     bool isTicking() const;
 
@@ -55,11 +56,14 @@ private:
     void fillFinished(const std::vector<SessionSnapshot>& finished, Date now);
     void fillChart(Date now);
     Date now() const;
+    void modelChanged();
 
     AppModel& model_;
     MainWindowState& state_;
     std::optional<Date> fixedNow_;
     SecondsWhileShown* seconds_;
+    bool figuresStale_ = true;
+    std::string figuresDay_;
     std::vector<StatTile*> tiles_;
     SectionHeader* runningHeader_;
     CardFrame* runningCard_;

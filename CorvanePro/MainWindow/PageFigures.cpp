@@ -24,30 +24,30 @@ double sum(const std::vector<DailyCost>& points) {
 
 namespace OverviewFigures {
 
-std::vector<SessionSnapshot> todaysSessions(const std::vector<SessionSnapshot>& visible, Date now) {
+std::int64_t todaysSessionCount(const std::vector<SessionSnapshot>& sessions, Date now) {
     const std::string today = LogTime::dayKey(now);
-    std::vector<SessionSnapshot> list;
-    std::copy_if(visible.begin(), visible.end(), std::back_inserter(list),
-                 [&](const SessionSnapshot& s) {
-                     return s.costByDay.contains(today) ||
-                            (s.lastActivityAt && LogTime::dayKey(*s.lastActivityAt) == today);
-                 });
-    return list;
+    return std::count_if(sessions.begin(), sessions.end(), [&](const SessionSnapshot& s) {
+        return !s.countedInParent &&
+               (s.costByDay.contains(today) ||
+                (s.lastActivityAt && LogTime::dayKey(*s.lastActivityAt) == today));
+    });
 }
 
-std::vector<SessionSnapshot> recentlyFinished(const std::vector<SessionSnapshot>& visible) {
+std::vector<SessionSnapshot> recentlyFinished(const std::vector<SessionSnapshot>& sessions) {
     std::vector<SessionSnapshot> list;
-    for (const SessionSnapshot& s : visible) {
+    for (const SessionSnapshot& s : sessions) {
         if (list.size() == finishedShown) break;
-        if (isFinished(s.status)) list.push_back(s);
+        if (!s.countedInParent && isFinished(s.status)) list.push_back(s);
     }
     return list;
 }
 
 std::vector<TileText> tiles(const AppModel& model, Date now) {
-    const auto visible = model.visibleSessions();
+    const auto& sessions = model.sessions();
     const std::int64_t working = model.workingCount(), waiting = model.waitingCount();
-    const auto today = static_cast<std::int64_t>(todaysSessions(visible, now).size());
+    const std::int64_t today = todaysSessionCount(sessions, now);
+    const auto visible = std::count_if(sessions.begin(), sessions.end(),
+                                       [](const SessionSnapshot& s) { return !s.countedInParent; });
     const double week = sum(model.dailyCosts(7, now));
     return {
         {QStringLiteral("Running now"), QString::number(working + waiting),
@@ -58,7 +58,7 @@ std::vector<TileText> tiles(const AppModel& model, Date now) {
          QStringLiteral("dollarsign.circle")},
         {QStringLiteral("Last 7 days"), cost(week),
          QStringLiteral("about %1 a day").arg(cost(week / 7)), QStringLiteral("calendar")},
-        {QStringLiteral("All sessions"), grouped(static_cast<std::int64_t>(visible.size())),
+        {QStringLiteral("All sessions"), grouped(static_cast<std::int64_t>(visible)),
          QStringLiteral("found on this computer"), QStringLiteral("tray.full")},
     };
 }

@@ -31,10 +31,11 @@ namespace OverviewFigures {
 inline constexpr std::size_t finishedShown = 6;
 
 // The visible sessions with a cost entry for the day of `now` (whatever its value) or their last
-// activity on that day, in the model's order.
-std::vector<SessionSnapshot> todaysSessions(const std::vector<SessionSnapshot>& visible, Date now);
-// The first six visible finished sessions, most recent first.
-std::vector<SessionSnapshot> recentlyFinished(const std::vector<SessionSnapshot>& visible);
+// activity on that day.
+std::int64_t todaysSessionCount(const std::vector<SessionSnapshot>& sessions, Date now);
+// The first six visible finished sessions, most recent first. The model's own list is taken
+// without a copy: sub-agents counted in their parent are skipped here.
+std::vector<SessionSnapshot> recentlyFinished(const std::vector<SessionSnapshot>& sessions);
 // "Running now", "Spent today", "Last 7 days", "All sessions".
 std::vector<TileText> tiles(const AppModel& model, Date now);
 

@@ -77,6 +77,9 @@ TEST(OverviewFiguresTest, RecentlyFinishedShowsTheFirstSix) {
             makeSession(std::to_string(i), AgentKind::claude, SessionStatus::done, "p", "t", 1));
     visible.insert(visible.begin() + 2,
                    makeSession("run", AgentKind::claude, SessionStatus::working, "p", "t", 1));
+    auto child = makeSession("child", AgentKind::claude, SessionStatus::done, "p", "t", 1);
+    child.countedInParent = true;
+    visible.insert(visible.begin(), child);
     const auto shown = OverviewFigures::recentlyFinished(visible);
     ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown.front().sessionId, "0");
