@@ -148,12 +148,15 @@ std::vector<DailyCost> dailyCosts(const Snapshots& sessions, std::int64_t days, 
 std::vector<std::pair<std::string, double>> costByModel(const Snapshots& sessions,
                                                         std::int64_t days, Date now) {
     // Unlike the daily costs, a start the calendar cannot form falls back to today.
-    const auto startKey = firstDayKey(days, now).value_or(LogTime::dayKey(now));
+    const std::string todayKey = LogTime::dayKey(now);
+    const auto startKey = firstDayKey(days, now).value_or(todayKey);
     std::map<std::string, double> totals;
     for (const auto& s : sessions) {
         if (s.countedInParent || !(s.cost > 0)) continue;
+        // The same days as the daily costs, so a model's share of their total stays within 100 %.
         double inRange = 0;
-        for (auto entry = s.costByDay.lower_bound(startKey); entry != s.costByDay.end(); ++entry) {
+        for (auto entry = s.costByDay.lower_bound(startKey);
+             entry != s.costByDay.end() && entry->first <= todayKey; ++entry) {
             inRange += entry->second;
         }
         if (!(inRange > 0)) continue;

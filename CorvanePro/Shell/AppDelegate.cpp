@@ -1,5 +1,7 @@
 #include "CorvanePro/Shell/AppDelegate.h"
 
+#include "CorvanePro/MainWindow/MainView.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
@@ -216,7 +218,8 @@ void AppDelegate::showAbout() {
 // The windows open with their frame and title; their views fill them as those come.
 void AppDelegate::openMainWindow() {
     if (!model_) return;
-    show(Kind::main, QStringLiteral("Corvane Pro"), true, QSize(1180, 740));
+    show(Kind::main, QStringLiteral("Corvane Pro"), true, QSize(1180, 740),
+         [this] { return new MainView(*model_, mainState_); });
 }
 
 void AppDelegate::openSettings() {

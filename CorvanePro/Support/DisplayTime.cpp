@@ -2,7 +2,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace corvane::DisplayTime {
 
@@ -14,6 +16,11 @@ bool systemUsesTwentyFourHours() {
     static const bool twentyFour =
         isTwentyFourHour(QLocale::system().timeFormat(QLocale::ShortFormat));
     return twentyFour;
+}
+
+QString english(Date date, const QString& format) {
+    static const QLocale usEnglish(QLocale::English, QLocale::UnitedStates);
+    return usEnglish.toString(local(date), format);
 }
 
 }  // namespace
@@ -41,5 +48,23 @@ QString shortTime(const QDateTime& moment) {
 }
 
 void pinTwelveHourForm(bool pinned) { twelveHourPinned.store(pinned); }
+
+QDateTime local(Date date) {
+    return QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(std::floor(date.secondsSince1970 * 1000)), Qt::LocalTime);
+}
+
+QString monthDay(Date date) { return english(date, QStringLiteral("MMM d")); }
+QString monthDayYear(Date date) { return english(date, QStringLiteral("MMM d, yyyy")); }
+QString weekdayMonthDay(Date date) { return english(date, QStringLiteral("ddd, MMM d")); }
+
+QString dateAtTime(Date date) {
+    return monthDayYear(date) + QStringLiteral(" at ") + shortTime(local(date));
+}
+
+QString percent(double share) {
+    const double value = std::isfinite(share) ? std::round(std::clamp(share, -1e6, 1e6) * 100) : 0;
+    return QString::number(static_cast<long long>(value)) + QLatin1Char('%');
+}
 
 }  // namespace corvane::DisplayTime

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace corvane {
@@ -32,9 +33,12 @@ bool FreedesktopFileManager::reveal(const QString& path) const {
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !hasFolderHandler()) return false;
+    // Opening a file itself would start an editor on it; its folder is the closest to revealing.
+    const QFileInfo item(path);
+    const QUrl opened = item.isFile() ? QUrl::fromLocalFile(item.absolutePath()) : url;
     // QDesktopServices belongs to the GUI thread.
     QMetaObject::invokeMethod(
-        app, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+        app, [opened] { QDesktopServices::openUrl(opened); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reveals items through the file manager's org.freedesktop.FileManager1 interface on the
-// session bus; when no file manager answers there in time, opens the item with the desktop's
-// default handler for folders instead, when it has one.
+// session bus; when no file manager answers there in time, opens the item (a file's folder) with
+// the desktop's default handler for folders instead, when it has one.
 
 #include <QDBusConnection>
 #include <memory>

@@ -264,6 +264,19 @@ TEST(SessionListsTest, CostByModelSharesTheInRangeCostByEachSessionsModels) {
     EXPECT_EQ(today[0].first, "a-model");
 }
 
+TEST(SessionListsTest, CostByModelCountsTheSameDaysAsTheDailyCosts) {
+    test::ScopedTimeZone zone("UTC");
+    // A clock set back leaves a day after today in the log: neither list counts it.
+    auto ahead = spending("ahead", AgentKind::claude, {{"2025-01-31", 2}, {"2025-02-01", 6}});
+    ahead.costByModel = {{"claude-opus-4", 8}};
+    const auto byModel = Lists::costByModel({ahead}, 7, now);
+    ASSERT_EQ(byModel.size(), 1u);
+    double daily = 0;
+    for (const auto& point : Lists::dailyCosts({ahead}, 7, now)) daily += point.cost;
+    EXPECT_DOUBLE_EQ(daily, 2);
+    EXPECT_DOUBLE_EQ(byModel[0].second, daily);
+}
+
 TEST(SessionListsTest, ProcessOfASnapshotNeedsItsProcessId) {
     AgentProcess zero;
     zero.pid = 0;

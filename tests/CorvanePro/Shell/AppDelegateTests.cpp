@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "CorvaneKit/Notifications/RecordingNotificationSink.h"
+#include "CorvanePro/MainWindow/MainView.h"
 #include "CorvanePro/Marlet/MarletPanel.h"
 #include "CorvanePro/Marlet/MarletState.h"
 #include "CorvanePro/StatusItem/StatusPopup.h"
@@ -144,7 +145,8 @@ TEST_F(AppDelegateTest, WindowsOpenOnceAtTheirSizesAndFrames) {
         bool resizable;
     };
     const Opener openers[] = {
-        {&AppDelegate::openMainWindow, Kind::main, "Corvane Pro", {1180, 740}, true},
+        // The main window's title follows its page.
+        {&AppDelegate::openMainWindow, Kind::main, "Overview", {1180, 740}, true},
         {&AppDelegate::openSettings, Kind::settings, "Corvane Pro Settings", {720, 520}, false},
         {&AppDelegate::showOnboarding, Kind::onboarding, "Welcome to Corvane", {600, 480}, false},
         {&AppDelegate::showAccessibilityGuide,
@@ -167,11 +169,23 @@ TEST_F(AppDelegateTest, WindowsOpenOnceAtTheirSizesAndFrames) {
     }
 }
 
+TEST_F(AppDelegateTest, TheMainWindowHoldsTheMainViewOverTheOneState) {
+    AppDelegate& delegate = startNormally();
+    delegate.mainState().setSection(MainSection::costs);
+    delegate.openMainWindow();
+    auto* view = window(Kind::main)->findChild<MainView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window(Kind::main)->windowTitle(), "Costs");
+    EXPECT_EQ(window(Kind::main)->minimumSize(), QSize(1040, 620));
+    delegate.mainState().setSection(MainSection::history);
+    EXPECT_EQ(window(Kind::main)->windowTitle(), "History");
+}
+
 TEST_F(AppDelegateTest, ClosedWindowComesBackAtItsFrameAndTheLastCloseReturnsToTheTray) {
     AppDelegate& delegate = startNormally();
     delegate.openMainWindow();
     delegate.openSettings();
-    window(Kind::main)->setGeometry(30, 40, 900, 600);
+    window(Kind::main)->setGeometry(30, 40, 1100, 660);
 
     delegate.windows().close(Kind::main);
     settle();
@@ -182,7 +196,7 @@ TEST_F(AppDelegateTest, ClosedWindowComesBackAtItsFrameAndTheLastCloseReturnsToT
 
     delegate.openMainWindow();
     ASSERT_NE(window(Kind::main), nullptr);
-    EXPECT_EQ(window(Kind::main)->geometry(), QRect(30, 40, 900, 600));
+    EXPECT_EQ(window(Kind::main)->geometry(), QRect(30, 40, 1100, 660));
     EXPECT_EQ(delegate.windows().activationPolicy(), ActivationPolicy::regular);
 }
 

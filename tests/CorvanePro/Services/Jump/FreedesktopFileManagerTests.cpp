@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -90,6 +91,22 @@ TEST(FreedesktopFileManager, WithNeitherAFileManagerNorAFolderHandlerNothingIsOp
     ASSERT_TRUE(revealOffTheMainThread(files, "/home/dev/code/widget", false));
     QCoreApplication::processEvents();
     EXPECT_TRUE(opened.urls.empty());
+}
+
+TEST(FreedesktopFileManager, WithoutAFileManagerAFileOpensItsFolderNotTheFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString log = folder.filePath("session.jsonl");
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    OpenedUrls opened("file");
+
+    const FreedesktopFileManager files(folderHandler("pcmanfm.desktop\n"),
+                                       QDBusConnection(QStringLiteral("corvane-not-connected")));
+    files.reveal(log);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.urls.size() == 1; }, 5000));
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(folder.path()));
 }
 
 }  // namespace
