@@ -46,6 +46,7 @@ AccessibilityGuideView::AccessibilityGuideView(std::function<void()> onClose,
                              QStringLiteral("Window control is on"), Palette::named(u"DoneColor"))),
       close_(new QPushButton) {
     setObjectName(QStringLiteral("accessibility-guide"));
+    applyWindowLook(*this);
     setFixedSize(width, height);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);

@@ -137,6 +137,7 @@ OnboardingView::OnboardingView(
       back_(new QPushButton(QStringLiteral("Back"))),
       continue_(new QPushButton(QStringLiteral("Continue"))) {
     setObjectName(QStringLiteral("onboarding"));
+    applyWindowLook(*this);
     setFixedSize(width, height);
     // Shown again after onboarding: start from the login item as it is, so clicking through
     // never brings back an entry the user removed.

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -96,6 +97,32 @@ QLabel* secondaryText(const QString& text, TextStyle style, QWidget* parent) {
     return label;
 }
 
+QString plainToolTip(const QString& text) {
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+void applyWindowLook(QWidget& root) {
+    root.setPalette(Palette::light());
+    root.setAutoFillBackground(true);
+    // A style sheet gives every widget under it the application's highlight again.
+    root.setStyleSheet(QStringLiteral(R"(
+* { selection-background-color: #2f6feb; selection-color: white; }
+QPushButton { background: #fbfbfc; border: 1px solid rgba(0,0,0,0.17); border-radius: 6px;
+  padding: 4px 12px; min-height: 16px; }
+QPushButton:hover { background: #f1f1f4; }
+QPushButton:pressed { background: #e4e4e9; }
+QPushButton:disabled { color: rgba(29,29,31,0.35); border-color: rgba(0,0,0,0.09); }
+QPushButton:default { background: #2f6feb; color: white; border: 1px solid #2a63d4; }
+QPushButton:default:hover { background: #3a78ee; }
+QPushButton:default:disabled { background: rgba(47,111,235,0.35); color: rgba(255,255,255,0.85);
+  border-color: transparent; }
+QPushButton#stepper-minus, QPushButton#stepper-plus { padding: 0; }
+QLineEdit { background: white; border: 1px solid rgba(0,0,0,0.17); border-radius: 5px;
+  padding: 2px 5px; selection-background-color: #2f6feb; }
+QLineEdit:focus { border: 1px solid #2f6feb; }
+)"));
+}
+
 QFont monospacedFont(double size) {
     QFont font;
     font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
@@ -144,7 +171,7 @@ ElidedLabel::ElidedLabel(QFont font, bool secondary, QWidget* parent)
 void ElidedLabel::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     updateGeometry();
     update();
 }
@@ -235,8 +262,8 @@ FormPage::FormPage(QWidget* parent) : QWidget(parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(24, 18, 24, 18);
-    column_->setSpacing(18);
+    column_->setContentsMargins(24, 14, 24, 14);
+    column_->setSpacing(14);
     column_->addStretch(1);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);

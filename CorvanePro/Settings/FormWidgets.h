@@ -35,8 +35,14 @@ QLabel* plainLabel(const QString& text, TextStyle style = {},
                    std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr);
 // A label in the secondary text colour that wraps.
 QLabel* secondaryText(const QString& text, TextStyle style = {}, QWidget* parent = nullptr);
+// A tool tip that shows `text` as it is: Qt would take a text that looks like markup for rich
+// text.
+QString plainToolTip(const QString& text);
 // The monospaced face at `size` points, for paths and model ids.
 QFont monospacedFont(double size);
+// The light look of the settings, welcome and guide windows: palette, rounded buttons and
+// fields, the default button filled in the accent colour.
+void applyWindowLook(QWidget& root);
 // A symbol drawn in one colour at `size` points.
 QLabel* symbolImage(const QString& symbol, const QColor& color, int size,
                     QWidget* parent = nullptr);

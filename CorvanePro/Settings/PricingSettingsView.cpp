@@ -33,7 +33,8 @@ QLineEdit* plainField(const QString& text, const QString& placeholder, const QFo
     field->setPlaceholderText(placeholder);
     field->setFrame(false);
     field->setFont(font);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     return field;
 }
 
@@ -336,7 +337,7 @@ void PricingSettingsView::refreshState() {
     duplicates_->setVisible(!duplicates.empty());
     const std::optional<QString>& problem = model_.pricingProblem();
     problem_->set(problem_->symbol(), problem.value_or(QString()), Palette::named(u"ErroredColor"));
-    problem_->setToolTip(problem.value_or(QString()));
+    problem_->setToolTip(plainToolTip(problem.value_or(QString())));
     problem_->setVisible(problem.has_value());
     const std::optional<std::string>& message = draft_.message();
     message_->setText(message ? QString::fromStdString(*message) : QString());

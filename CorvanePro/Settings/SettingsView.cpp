@@ -9,6 +9,7 @@
 
 #include "CorvanePro/Settings/AboutView.h"
 #include "CorvanePro/Settings/FoldersSettingsView.h"
+#include "CorvanePro/Settings/FormWidgets.h"
 #include "CorvanePro/Settings/GeneralSettingsView.h"
 #include "CorvanePro/Settings/NotificationSettingsView.h"
 #include "CorvanePro/Settings/PermissionsSettingsView.h"
@@ -78,6 +79,7 @@ SettingsView::SettingsView(AppModel& model, SettingsActions actions,
       environment_(environment.resolved()),
       pages_(new QStackedWidget) {
     setObjectName(QStringLiteral("settings"));
+    applyWindowLook(*this);
     setFixedSize(width, height);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
