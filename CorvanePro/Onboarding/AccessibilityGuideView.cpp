@@ -40,8 +40,8 @@ AccessibilityGuideView::AccessibilityGuideView(std::function<void()> onClose,
     : QWidget(parent),
       onClose_(std::move(onClose)),
       isWindowControlAvailable_(std::move(isWindowControlAvailable)),
-      timeline_(new ShownTimeline(
-          *this, refreshMilliseconds, [this] { refresh(); }, [this] { refresh(); })),
+      timeline_(new SecondsWhileShown(
+          *this, [this] { refresh(); }, refreshSeconds)),
       state_(new SymbolLabel(QStringLiteral("checkmark.circle.fill"),
                              QStringLiteral("Window control is on"), Palette::named(u"DoneColor"))),
       close_(new QPushButton) {

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "CorvanePro/Support/ShownTimeline.h"
+#include "CorvanePro/Components/SecondsWhileShown.h"
 
 class QLabel;
 class QPushButton;
@@ -18,7 +18,7 @@ class AccessibilityGuideView : public QWidget {
 public:
     static constexpr int width = 520;
     static constexpr int height = 360;
-    static constexpr int refreshMilliseconds = 1000;
+    static constexpr int refreshSeconds = 1;
 
     AccessibilityGuideView(std::function<void()> onClose,
                            std::function<bool()> isWindowControlAvailable,
@@ -34,7 +34,7 @@ private:
     std::function<void()> onClose_;
     std::function<bool()> isWindowControlAvailable_;
     bool trusted_ = false;
-    ShownTimeline* timeline_;
+    SecondsWhileShown* timeline_;
     SymbolLabel* state_;
     QPushButton* close_;
 };

@@ -38,11 +38,9 @@ QString NotificationSettingsView::waitingLabel(std::int64_t minutes) {
         .arg(minutes == 1 ? QString() : QStringLiteral("s"));
 }
 
-std::optional<QString> NotificationSettingsView::mutedText(std::optional<Date> mutedUntil,
-                                                           Date now) {
-    if (!mutedUntil || !(now < *mutedUntil)) return std::nullopt;
+QString NotificationSettingsView::mutedText(Date mutedUntil) {
     const QDateTime moment = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(std::llround(mutedUntil->secondsSince1970 * 1000)));
+        static_cast<qint64>(std::llround(mutedUntil.secondsSince1970 * 1000)));
     return QStringLiteral("Muted until ") + DisplayTime::shortTime(moment);
 }
 
@@ -51,12 +49,8 @@ NotificationSettingsView::NotificationSettingsView(AppModel& model, SettingsActi
     : QWidget(parent),
       model_(model),
       actions_(std::move(actions)),
-      timeline_(new ShownTimeline(
-          *this, refreshMilliseconds, [this] { refresh(); },
-          [this] {
-              refreshStatus();
-              refresh();
-          })),
+      timeline_(new SecondsWhileShown(
+          *this, [this] { refresh(); }, refreshSeconds, [this] { refreshStatus(); })),
       onFinish_(new ToggleSwitch),
       onWaiting_(new ToggleSwitch),
       waitingText_(plainLabel({})),
@@ -112,9 +106,8 @@ NotificationSettingsView::NotificationSettingsView(AppModel& model, SettingsActi
     connect(stepper_->minus(), &QPushButton::clicked, this, [this] { stepThreshold(-1); });
     connect(stepper_->plus(), &QPushButton::clicked, this, [this] { stepThreshold(1); });
     connect(muteButton_, &QPushButton::clicked, this, [this] {
-        if (mutedText(model_.settings().mutedUntil(), model_.clock().now())) {
-            model_.settings().setMutedUntil(std::nullopt);
-            model_.pushRules();
+        if (model_.isMuted(model_.clock().now())) {
+            model_.unmute();
         } else {
             model_.muteForOneHour();
         }
@@ -177,9 +170,9 @@ void NotificationSettingsView::refresh() {
     stepper_->plus()->setEnabled(threshold < maximumThreshold);
 
     const QPalette& colors = palette();
-    if (const std::optional<QString> muted =
-            mutedText(settings.notificationRules().mutedUntil, model_.clock().now())) {
-        quiet_->set(QStringLiteral("bell.slash.fill"), *muted, Palette::named(u"WaitingColor"));
+    if (model_.isMuted(model_.clock().now())) {
+        quiet_->set(QStringLiteral("bell.slash.fill"), mutedText(*settings.mutedUntil()),
+                    Palette::named(u"WaitingColor"));
         muteButton_->setText(QStringLiteral("Unmute"));
     } else {
         quiet_->set(QStringLiteral("bell"), QStringLiteral("Notifications are on"), std::nullopt);

@@ -7,11 +7,11 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "CorvanePro/Components/SecondsWhileShown.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "CorvanePro/Services/NotificationService.h"
 #include "CorvanePro/Settings/FormWidgets.h"
 #include "CorvanePro/Settings/SettingsActions.h"
-#include "CorvanePro/Support/ShownTimeline.h"
 
 class QPushButton;
 
@@ -34,13 +34,13 @@ public:
     using AuthorizationStatus = NotificationService::AuthorizationStatus;
     static constexpr std::int64_t minimumThreshold = 1;
     static constexpr std::int64_t maximumThreshold = 60;
-    static constexpr int refreshMilliseconds = 5000;
+    static constexpr int refreshSeconds = 5;
 
     static std::int64_t clampedThreshold(std::int64_t minutes);
     // "When a session has waited for input for more than 3 minutes" ("1 minute").
     static QString waitingLabel(std::int64_t minutes);
-    // "Muted until 10:24 AM", or none when not muted at `now`.
-    static std::optional<QString> mutedText(std::optional<Date> mutedUntil, Date now);
+    // "Muted until 10:24 AM".
+    static QString mutedText(Date mutedUntil);
 
     NotificationSettingsView(AppModel& model, SettingsActions actions, QWidget* parent = nullptr);
 
@@ -59,7 +59,7 @@ private:
     AppModel& model_;
     SettingsActions actions_;
     AuthorizationStatus status_ = AuthorizationStatus::notDetermined;
-    ShownTimeline* timeline_;
+    SecondsWhileShown* timeline_;
 
     ToggleSwitch* onFinish_;
     ToggleSwitch* onWaiting_;

@@ -61,12 +61,8 @@ PermissionsSettingsView::PermissionsSettingsView(SettingsActions actions,
     : QWidget(parent),
       actions_(std::move(actions)),
       isWindowControlAvailable_(std::move(isWindowControlAvailable)),
-      timeline_(new ShownTimeline(
-          *this, refreshMilliseconds, [this] { refresh(); },
-          [this] {
-              refreshStatus();
-              refresh();
-          })),
+      timeline_(new SecondsWhileShown(
+          *this, [this] { refresh(); }, refreshSeconds, [this] { refreshStatus(); })),
       windowControl_(new PermissionRow(
           QStringLiteral("Jump to the exact window"),
           QStringLiteral("Lets a click on a session bring forward the window that runs it. "

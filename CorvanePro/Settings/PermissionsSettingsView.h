@@ -7,10 +7,10 @@
 #include <QWidget>
 #include <functional>
 
+#include "CorvanePro/Components/SecondsWhileShown.h"
 #include "CorvanePro/Services/NotificationService.h"
 #include "CorvanePro/Settings/FormWidgets.h"
 #include "CorvanePro/Settings/SettingsActions.h"
-#include "CorvanePro/Support/ShownTimeline.h"
 
 class QPushButton;
 
@@ -37,7 +37,7 @@ private:
 class PermissionsSettingsView : public QWidget {
 public:
     using AuthorizationStatus = NotificationService::AuthorizationStatus;
-    static constexpr int refreshMilliseconds = 2000;
+    static constexpr int refreshSeconds = 2;
 
     PermissionsSettingsView(SettingsActions actions, std::function<bool()> isWindowControlAvailable,
                             QWidget* parent = nullptr);
@@ -54,7 +54,7 @@ private:
     SettingsActions actions_;
     std::function<bool()> isWindowControlAvailable_;
     AuthorizationStatus notifications_ = AuthorizationStatus::notDetermined;
-    ShownTimeline* timeline_;
+    SecondsWhileShown* timeline_;
     PermissionRow* windowControl_;
     PermissionRow* notificationRow_;
 };

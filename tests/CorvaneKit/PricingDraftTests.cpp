@@ -62,6 +62,8 @@ TEST(PricingDraft, LoadingGivesFreshRowIds) {
 struct FilterCase {
     std::string search;
     std::vector<std::string> shown;
+
+    friend void PrintTo(const FilterCase& c, std::ostream* os) { *os << '"' << c.search << '"'; }
 };
 
 class PricingDraftFilter : public ::testing::TestWithParam<FilterCase> {};
@@ -201,6 +203,8 @@ TEST(PricingDraft, AdoptsOutsideChangesOnlyWithoutEditsOfItsOwn) {
 struct PriceTextCase {
     std::string text;
     std::optional<double> value;
+
+    friend void PrintTo(const PriceTextCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class PricingDraftParse : public ::testing::TestWithParam<PriceTextCase> {};

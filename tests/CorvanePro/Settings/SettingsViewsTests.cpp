@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 
+#include "CorvaneKit/Format/Format.h"
 #include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Pricing/PricingStore.h"
 #include "CorvaneKit/Support/FileContents.h"
@@ -134,6 +135,8 @@ struct PushCase {
     std::int64_t threshold;
     std::function<void(NotificationSettingsView&)> act;
     std::function<void(const AppSettings&)> check;
+
+    friend void PrintTo(const PushCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NotificationPushes : public ::testing::TestWithParam<PushCase> {};
@@ -189,9 +192,6 @@ TEST(NotificationSettingsView, MuteShowsTheTimeAndUnmuteRemovesIt) {
     // A mute in the past reads as not muted.
     views.model->settings().setMutedUntil(views.clock->now().addingTimeInterval(-60));
     EXPECT_EQ(quiet->text(), "Notifications are on");
-    EXPECT_EQ(NotificationSettingsView::mutedText(views.clock->now().addingTimeInterval(-1),
-                                                  views.clock->now()),
-              std::nullopt);
 }
 
 TEST(NotificationSettingsView, AThresholdBeyondTheStepperIsShownAndStoredClamped) {
@@ -342,6 +342,25 @@ TEST(FoldersSettingsView, RowsFollowTheRootsAndOnlyUserFoldersGo) {
     EXPECT_EQ(view.rows()[0].caption->text(), "Claude Code · 1 session");
     view.rows()[6].remove->click();
     EXPECT_EQ(view.rows().size(), 6u);
+}
+
+TEST(FoldersSettingsView, APathThatLooksLikeMarkupIsShownAsItIs) {
+    Views views;
+    const std::string odd = views.folder.path("<b>logs</b>");
+    views.model->addRoot(odd);
+    FoldersSettingsView view(*views.model, views.environment);
+    bool shown = false;
+    for (ElidedLabel* path : view.findChildren<ElidedLabel*>()) {
+        if (path->text() != QString::fromStdString(Format::abbreviatedPath(odd))) continue;
+        shown = true;
+        EXPECT_TRUE(path->toolTip().contains("&lt;b&gt;logs&lt;/b&gt;"));
+    }
+    EXPECT_TRUE(shown);
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
 }
 
 TEST(PermissionsSettingsView, RowsFollowTrustAndTheNotificationStatus) {
