@@ -74,6 +74,8 @@ AboutView::AboutView(QWidget* parent) : QWidget(parent) {
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignCenter);
     notice->setFixedWidth(460);
+    // A centred wrapped label is otherwise laid out one line high.
+    notice->setMinimumHeight(notice->heightForWidth(460));
     column->addWidget(notice, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }
