@@ -154,7 +154,9 @@ void SymbolLabel::set(const QString& symbol, const QString& text, std::optional<
     symbol_ = symbol;
     const QColor ink = color.value_or(Palette::primary(palette()));
     const int size = static_cast<int>(style_.size + 3);
-    image_->setPixmap(Icons::pixmap(symbol, QSize(size, size), ink, devicePixelRatioF()));
+    image_->setPixmap(symbol.isEmpty()
+                          ? QPixmap()
+                          : Icons::pixmap(symbol, QSize(size, size), ink, devicePixelRatioF()));
     image_->setFixedSize(size, size);
     image_->setVisible(!symbol.isEmpty());
     text_->setText(text);
