@@ -20,6 +20,24 @@ PendingTool PendingTool::decode(const PropertyValue& value) {
             d.optional<Date>("since")};
 }
 
+PropertyValue CopiedHistory::encode() const {
+    PropertyValue::Dictionary d;
+    d.reserve(5);
+    d.emplace("copying", copying);
+    if (firstCopiedAt) d.emplace("firstCopiedAt", *firstCopiedAt);
+    if (lastCopiedAt) d.emplace("lastCopiedAt", *lastCopiedAt);
+    if (sectionBegan) d.emplace("sectionBegan", *sectionBegan);
+    if (sessionId) d.emplace("sessionId", *sessionId);
+    return d;
+}
+
+CopiedHistory CopiedHistory::decode(const PropertyValue& value) {
+    KeyedDecoder d(value);
+    return {d.optional<std::string>("sessionId"), d.required<bool>("copying"),
+            d.optional<Date>("sectionBegan"), d.optional<Date>("firstCopiedAt"),
+            d.optional<Date>("lastCopiedAt")};
+}
+
 PropertyValue FileChange::encode() const {
     PropertyValue::Dictionary d;
     d.reserve(3);

@@ -35,6 +35,7 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 constexpr auto recordFields = std::make_tuple(
     Field{"agent", &SessionRecord::agent},
     Field{"aiTitle", &SessionRecord::aiTitle},
+    Field{"copiedHistory", &SessionRecord::copiedHistory},
     Field{"currentModel", &SessionRecord::currentModel},
     Field{"customTitle", &SessionRecord::customTitle},
     Field{"cwd", &SessionRecord::cwd},

@@ -71,6 +71,9 @@ struct SessionRecord {
     // The cumulative total of the last usage event that carried one, so that an event repeating
     // that total adds nothing again. Absent in records written before it existed.
     std::optional<TokenUsage> lastCumulativeUsage;
+    // How the log's own records are told from history copied in from its parent. Absent until
+    // the log shows a sign of either, and in records written before it existed.
+    std::optional<CopiedHistory> copiedHistory;
 
     // A fresh record: nothing known yet beyond its identity and log file.
     SessionRecord(std::string id, AgentKind agent, std::string sessionId, std::string sourcePath);

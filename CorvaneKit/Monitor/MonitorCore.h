@@ -17,6 +17,7 @@
 #include "CorvaneKit/Logs/FileCursor.h"
 #include "CorvaneKit/Model/SessionRecord.h"
 #include "CorvaneKit/Model/SessionSnapshot.h"
+#include "CorvaneKit/Monitor/ChatFileReader.h"
 #include "CorvaneKit/Monitor/FileEventSource.h"
 #include "CorvaneKit/Monitor/KeyedStore.h"
 #include "CorvaneKit/Monitor/LineLogReader.h"
@@ -100,8 +101,11 @@ private:
     void canonicalizeRoots();
     void pruneOutsideRoots();
     void rebuildChildIndex();
-    // False when it gave way to stop().
-    bool rescan(bool initial);
+    // False when it gave way to stop(). `onlyRoots` limits it to those canonical root paths.
+    bool rescan(bool initial, const std::vector<std::string>* onlyRoots = nullptr);
+    // The periodic root re-check: a new watcher when the root folders changed, and the walks of
+    // roots whose changes may have gone unreported.
+    void checkRoots();
     // The first indexing: fresh logs are parsed on worker threads, the results are taken in
     // order here. False when it gave way to stop().
     bool indexFirstTime(const std::vector<LogSource>& sources);
@@ -114,6 +118,7 @@ private:
     void ingestLines(const LogSource& source);
     void applyLinesOutcome(const LogSource& source, LineLogReader::Outcome outcome);
     void ingestChatFile(const LogSource& source);
+    void applyChatOutcome(const LogSource& source, ChatFileReader::Outcome outcome);
     void ingestHistory(const LogSource& source);
     void storeRecord(SessionRecord record, bool linkParent);
     void linkToParent(const std::string& id);
@@ -182,6 +187,7 @@ private:
     bool watcherNeedsRestart_ = false;
     // The watcher lost events: the roots are walked again at the next root re-check.
     bool rescanRequested_ = false;
+    std::optional<std::string> indexingProblem_;
 };
 
 }  // namespace corvane

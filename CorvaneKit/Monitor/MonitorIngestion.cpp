@@ -6,9 +6,11 @@
 #include <unordered_set>
 
 #include "CorvaneKit/Logs/IncrementalFileReader.h"
+#include "CorvaneKit/Monitor/ChatFileReader.h"
 #include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Monitor/MonitorCore.h"
 #include "CorvaneKit/Monitor/SessionLogParsers.h"
+#include "CorvaneKit/Support/FileContents.h"
 
 namespace corvane {
 
@@ -24,7 +26,7 @@ void MonitorCore::handleEvents(std::vector<std::string> paths) {
                                        std::make_move_iterator(paths.end()));
     bool ingested = false;
     for (const std::string& reported : unique) {
-        const std::string path = FilePaths::resolved(reported);
+        const std::string path = FilePaths::resolvedKeepingName(reported);
         std::optional<LogSource> source;
         if (const auto known = knownSources_.find(path); known != knownSources_.end()) {
             source = known->second;
@@ -124,8 +126,8 @@ void MonitorCore::markChildrenDirty(const std::string& id) {
 
 void MonitorCore::ingestChatFile(const LogSource& source) {
     if (!source.recordID || !source.sessionID) return;
-    const auto info = IncrementalFileReader::fileInfo(source.path);
-    if (!info || info->size > SessionLogParsers::maxChatFileSize) return;
+    const auto info = ChatFileReader::readableInfo(source.path);
+    if (!info) return;
     const Session* session = sessions_.find(*source.recordID);
     const auto cursor = cursors_.find(source.path);
     if (session && cursor != cursors_.end() && cursor->second.inode == info->inode &&
@@ -136,17 +138,22 @@ void MonitorCore::ingestChatFile(const LogSource& source) {
             chatModificationTimes_.try_emplace(source.path, info->modificationTime);
         if (first || seen->second == info->modificationTime) return;
     }
-    auto bytes = SessionLogParsers::readWholeFile(source.path);
-    if (!bytes) return;
-    SessionRecord record = session ? session->record
-                                   : SessionRecord(*source.recordID, AgentKind::gemini,
-                                                   *source.sessionID, source.path);
-    parsers_.parseChat(*bytes, record,
-                       [this](const std::string& hash) { return projectPath(hash); });
-    record.sourcePath = source.path;
-    cursors_.insert_or_assign(source.path, FileCursor{info->inode, info->size, info->size});
-    chatModificationTimes_.insert_or_assign(source.path, info->modificationTime);
-    storeRecord(std::move(record), false);
+    auto outcome =
+        ChatFileReader::read(source, session ? &session->record : nullptr, *info, parsers_);
+    if (outcome) applyChatOutcome(source, std::move(*outcome));
+}
+
+void MonitorCore::applyChatOutcome(const LogSource& source, ChatFileReader::Outcome outcome) {
+    // Resolved here, in order: the folders known so far are those of the sessions stored before.
+    if (outcome.projectHash) {
+        GeminiLogParser::applyProjectHash(
+            *outcome.projectHash, [this](const std::string& hash) { return projectPath(hash); },
+            outcome.record);
+    }
+    const auto& info = outcome.info;
+    cursors_.insert_or_assign(source.path, FileCursor{info.inode, info.size, info.size});
+    chatModificationTimes_.insert_or_assign(source.path, info.modificationTime);
+    storeRecord(std::move(outcome.record), false);
 }
 
 void MonitorCore::ingestHistory(const LogSource& source) {
@@ -216,7 +223,8 @@ void MonitorCore::hotCheck(Date now) {
         if (source == knownSources_.end() || cursor == cursors_.end()) continue;
         const auto info = IncrementalFileReader::fileInfo(record.sourcePath);
         if (!info) continue;
-        bool changed = info->inode != cursor->second.inode || info->size != cursor->second.offset;
+        // Against where the last read stopped, so an unfinished last line is not read every time.
+        bool changed = info->inode != cursor->second.inode || info->size != cursor->second.size;
         if (!changed && source->second.kind == LogSource::Kind::geminiChat) {
             const auto seen = chatModificationTimes_.find(record.sourcePath);
             changed =

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "CorvaneKit/Monitor/IndexStore.h"
+#include "CorvaneKit/Monitor/ProjectHashIndex.h"
+#include "CorvaneKit/Support/InternetDateTime.h"
 #include "MonitorTestSupport.h"
 
 namespace corvane::test {
@@ -64,8 +66,8 @@ TEST(SessionMonitorIndexing, WithoutEnabledRootsTheIndexingIsCompleteAtOnce) {
     EXPECT_FALSE(h.events.isRunning());
 }
 
-// Logs parsed on worker threads during the first indexing give the same sessions as logs read
-// one by one on the queue (a root added later).
+// Logs and chats parsed on worker threads during the first indexing give the same sessions as
+// logs read one by one on the queue (a root added later).
 TEST(SessionMonitorIndexing, ParallelFirstIndexingMatchesReadingLogByLog) {
     MonitorHarness h;
     const Date t = h.clock->now().addingTimeInterval(-300);
@@ -84,14 +86,29 @@ TEST(SessionMonitorIndexing, ParallelFirstIndexingMatchesReadingLogByLog) {
     }
     // The same session logged in two project folders.
     h.claudeLog("p0", sessionName(3), ClaudeLines::turn(sessionName(3), "/w/dup", t, "dup"));
+    // Chats whose project hash names a folder of the sessions above, or no folder known.
+    for (int i = 0; i < 12; ++i) {
+        const std::string hash =
+            ProjectHashIndex::sha256Hex(i % 3 ? "/w/p" + std::to_string(i % 5) : "/elsewhere");
+        const std::string stamp = internetDateTime(t.addingTimeInterval(i), true);
+        h.home.write(
+            ".gemini/tmp/" + hash + "/chats/session-c" + std::to_string(i) + ".json",
+            R"({"projectHash":")" + hash + R"(","startTime":")" + stamp +
+                R"(","messages":[{"type":"user","timestamp":")" + stamp + R"(","content":"chat )" +
+                std::to_string(i) +
+                R"("},{"type":"gemini","id":"g","model":"gemini-2.5-pro","tokens":{"input":)" +
+                std::to_string(100 + i) + R"(,"output":5}}]})");
+    }
 
     auto first = h.started();
     auto parallel = first->currentSnapshots();
     first->stop();
 
     MonitorHarness h2;
-    std::filesystem::copy(h.home.path(".claude"), h2.home.path(".claude"),
-                          std::filesystem::copy_options::recursive);
+    for (const char* folder : {".claude", ".gemini"}) {
+        std::filesystem::copy(h.home.path(folder), h2.home.path(folder),
+                              std::filesystem::copy_options::recursive);
+    }
     auto config = h2.configuration();
     auto roots = config.roots;
     config.roots.clear();
@@ -106,6 +123,10 @@ TEST(SessionMonitorIndexing, ParallelFirstIndexingMatchesReadingLogByLog) {
     byID(parallel);
     byID(sequential);
     ASSERT_EQ(parallel.size(), sequential.size());
+    EXPECT_EQ(
+        std::count_if(parallel.begin(), parallel.end(),
+                      [](const auto& s) { return s.agent == AgentKind::gemini && s.projectPath; }),
+        8);
     for (std::size_t i = 0; i < parallel.size(); ++i) {
         // The two runs live in different temporary folders.
         auto a = parallel[i];
@@ -406,18 +427,22 @@ TEST(SessionMonitorSubagents, ASubagentStoredBeforeItsParentIsMarkedCountedOnceT
     EXPECT_EQ(top.subagentCount, 1);
 }
 
-TEST(SessionMonitorIndex, ARestartFromTheIndexReadsNoByteOfUnchangedLogs) {
+TEST(SessionMonitorIndex, ARestartFromTheIndexParsesNoUnchangedLogAgain) {
     MonitorHarness h;
-    const std::string path =
-        h.claudeLog("p", "s1", ClaudeLines::turn("s1", "/p", h.clock->now(), "m"));
+    // Only the bytes just before the cursor are looked at again; a line the parser passes over
+    // keeps the turn out of them.
+    const std::string ignored =
+        R"({"type":"file-history-snapshot","padding":")" + std::string(400, 'x') + "\"}\n";
+    const std::string turn = ClaudeLines::turn("s1", "/p", h.clock->now(), "m");
+    const std::string path = h.claudeLog("p", "s1", turn + ignored);
     h.started()->stop();
-    const auto before = std::filesystem::file_size(path);
 
     {
-        // Same file, same size, other bytes: read again, it would yield no prompt.
+        // Same file, same size, other bytes where the turn was: read again, it would yield no
+        // prompt.
         std::FILE* file = std::fopen(path.c_str(), "r+b");
         ASSERT_NE(file, nullptr);
-        const std::string blanks(before - 1, ' ');
+        const std::string blanks(turn.size() - 1, ' ');
         std::fwrite(blanks.data(), 1, blanks.size(), file);
         std::fclose(file);
     }

@@ -273,6 +273,8 @@ SessionRecord fullyPopulated() {
     r.finishedAt = Date(1'700'000'200);
     r.summaryPath = "/s.md";
     r.lastCumulativeUsage = TokenUsage(10, 20, 0, 0, 30, 4, 0);
+    r.copiedHistory =
+        CopiedHistory{"self", true, Date(1'700'000'050), Date(1'700'000'051), Date(1'700'000'040)};
     return r;
 }
 
@@ -315,6 +317,7 @@ const char* const optionalKeys[] = {
     "finishedAt",
     "summaryPath",
     "lastCumulativeUsage",
+    "copiedHistory",
 };
 
 }  // namespace
@@ -323,7 +326,7 @@ TEST(SessionRecordCodec, FullyPopulatedRecordRoundTrips) {
     const auto original = fullyPopulated();
     const auto encoded = original.encode();
     const auto& keys = *encoded.asDictionary();
-    EXPECT_EQ(keys.size(), 35u);
+    EXPECT_EQ(keys.size(), 36u);
     for (const char* key : requiredKeys) EXPECT_TRUE(keys.count(key)) << key;
     for (const char* key : optionalKeys) EXPECT_TRUE(keys.count(key)) << key;
     EXPECT_EQ(keys.at("agent"), PropertyValue("claude"));
@@ -339,13 +342,16 @@ TEST(SessionRecordCodec, FullyPopulatedRecordRoundTrips) {
     EXPECT_EQ(decoded.toolCounts, original.toolCounts);
     EXPECT_EQ(decoded.hasCompletionSignals, false);
     EXPECT_EQ(decoded.lastCumulativeUsage, original.lastCumulativeUsage);
+    EXPECT_EQ(decoded.copiedHistory, original.copiedHistory);
 }
 
-TEST(SessionRecordCodec, RecordWrittenBeforeTheCumulativeTotalExistedDecodes) {
+TEST(SessionRecordCodec, RecordWrittenBeforeTheNewerKeysExistedDecodes) {
     auto encoded = *fullyPopulated().encode().asDictionary();
     encoded.erase("lastCumulativeUsage");
+    encoded.erase("copiedHistory");
     const auto decoded = SessionRecord::decode(encoded);
     EXPECT_FALSE(decoded.lastCumulativeUsage.has_value());
+    EXPECT_FALSE(decoded.copiedHistory.has_value());
     EXPECT_EQ(decoded.turnCount, 4);
 }
 
