@@ -38,6 +38,8 @@ struct Palette {
 
     // The dark appearance of the tray popup.
     static QPalette dark();
+    // The fixed light appearance, for renders that no desktop theme may change.
+    static QPalette light();
 };
 
 }  // namespace corvane
