@@ -22,6 +22,9 @@ public:
     double monotonicSeconds() const override;
 };
 
+// `clock`, or the system clock when none is given; lives as long as the program.
+const Clock& clockOrSystem(const Clock* clock);
+
 // A clock that moves only when told to; both readings advance together unless set apart.
 class ManualClock final : public Clock {
 public:

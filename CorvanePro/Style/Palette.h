@@ -38,7 +38,7 @@ struct Palette {
 
     // The dark appearance of the tray popup.
     static QPalette dark();
-    // The fixed light appearance, for renders that no desktop theme may change.
+    // A fixed light appearance over Fusion, so renders do not depend on the desktop's theme.
     static QPalette light();
 };
 
