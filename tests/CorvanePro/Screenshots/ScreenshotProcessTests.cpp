@@ -47,7 +47,7 @@ protected:
     }
 
     // Runs the program in `mode` into `folder`; answers its standard output, split in lines.
-    QStringList run(const QString& mode, const QString& folder) {
+    QStringList run(const QString& mode, const QString& folder, int expectedStatus = 0) {
         QProcess process;
         process.setProcessEnvironment(environment_);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -58,7 +58,7 @@ protected:
         std::printf("%s took %lld ms\n", mode.toUtf8().constData(),
                     static_cast<long long>(timer.elapsed()));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.exitCode(), expectedStatus);
         return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
@@ -126,7 +126,8 @@ TEST_F(ScreenshotProcessTest, BothModesRenderTheirImagesAndLeaveNothingBehind) {
 
     EXPECT_EQ(entries("tmp"), QStringList());
     const QStringList settings{"Corvane", "Corvane/app.corvane.pro.screenshots.ini"};
-    for (const QString& entry : entries("config")) EXPECT_TRUE(settings.contains(entry)) << entry.toStdString();
+    for (const QString& entry : entries("config"))
+        EXPECT_TRUE(settings.contains(entry)) << entry.toStdString();
     EXPECT_EQ(entries("data"), QStringList());
     EXPECT_EQ(entries("home"), QStringList());
 
@@ -134,6 +135,14 @@ TEST_F(ScreenshotProcessTest, BothModesRenderTheirImagesAndLeaveNothingBehind) {
     const auto first = digests(caps);
     run("--captures", caps);
     EXPECT_EQ(digests(caps), first);
+    EXPECT_EQ(entries("tmp"), QStringList());
+}
+
+TEST_F(ScreenshotProcessTest, NothingWrittenIsNothingListedAndFails) {
+    QFile blocker(root_.filePath("out"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(run("--captures", root_.filePath("out/caps"), 1), QStringList());
     EXPECT_EQ(entries("tmp"), QStringList());
 }
 
