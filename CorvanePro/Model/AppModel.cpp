@@ -84,10 +84,10 @@ AppModel::AppModel(std::unique_ptr<AppSettings> settings, Configuration configur
                 .indexURL = configuration_.paths.indexFile().string(),
                 .statusPolicy = configuration_.statusPolicy,
                 .tickInterval = configuration_.tickInterval,
-                .processScanInterval = 3.0,
+                .processScanInterval = MonitorConfiguration::standardProcessScanInterval,
                 .processScanningEnabled = true,
-                .emitInterval = 0.4,
-                .persistInterval = 20.0,
+                .emitInterval = MonitorConfiguration::standardEmitInterval,
+                .persistInterval = MonitorConfiguration::standardPersistInterval,
             },
         .pricing = pricing_,
         .rules = rules(),
@@ -272,8 +272,15 @@ void AppModel::jump(const SessionSnapshot& snapshot, std::function<void(const Ju
         });
 }
 
+bool AppModel::isMuted(Date now) const { return corvane::isMuted(settings_->mutedUntil(), now); }
+
 void AppModel::muteForOneHour() {
     settings_->setMutedUntil(clock_->now().addingTimeInterval(3600));
+    pushRules();
+}
+
+void AppModel::unmute() {
+    settings_->setMutedUntil(std::nullopt);
     pushRules();
 }
 

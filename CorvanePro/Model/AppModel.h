@@ -18,6 +18,7 @@
 
 #include "CorvaneKit/Model/SessionSnapshot.h"
 #include "CorvaneKit/Monitor/AgentProcess.h"
+#include "CorvaneKit/Monitor/MonitorConfiguration.h"
 #include "CorvaneKit/Monitor/MonitorUpdate.h"
 #include "CorvaneKit/Monitor/ProcessProvider.h"
 #include "CorvaneKit/Monitor/WatchedRoot.h"
@@ -64,14 +65,14 @@ public:
         AppPaths paths;
         // Present: the watched folders are fixed to these and the folder operations do nothing.
         std::optional<std::vector<WatchedRoot>> roots;
-        StatusPolicy statusPolicy{30, 1200, 1800, 10, 120};
+        StatusPolicy statusPolicy = StatusPolicy::standard();
         // Null: the process table is scanned.
         std::shared_ptr<ProcessProvider> processProvider;
         // Applied to the rules from the settings every time they go to the monitor.
         std::function<NotificationRules(const NotificationRules&)> adjustRules;
         // Present: summaries go there instead of the settings' folder.
         std::optional<std::filesystem::path> summaryFolder;
-        double tickInterval = 1.0;
+        double tickInterval = MonitorConfiguration::standardTickInterval;
     };
 
     // The parts of the world the model acts on; tests replace them.
@@ -140,7 +141,10 @@ public:
     // thread, unless the model is gone by then.
     void jump(const SessionSnapshot& snapshot,
               std::function<void(const JumpOutcome&)> done = nullptr);
+    // Whether the settings' mute holds at `now`.
+    bool isMuted(Date now) const;
     void muteForOneHour();
+    void unmute();
     // Hands the rules of the settings (adjusted as configured) to the monitor.
     void pushRules();
     // Uses the table at once, saves it to pricing.json and hands it to the monitor, saved or not.

@@ -15,6 +15,7 @@
 #include "CorvaneKit/Parsers/ClaudeLogParser.h"
 #include "CorvaneKit/Status/StatusEngine.h"
 #include "CorvaneKit/Support/RawValue.h"
+#include "tests/TestSupport/ManualClock.h"
 
 using namespace corvane;
 
@@ -78,7 +79,7 @@ std::vector<std::string> pendingNames(const SessionRecord& record) {
     return names;
 }
 
-const StatusPolicy policy{30, 1200, 1800, 10, 120};
+constexpr StatusPolicy policy = StatusPolicy::standard();
 
 }  // namespace
 

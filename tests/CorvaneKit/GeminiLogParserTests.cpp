@@ -18,6 +18,7 @@
 #include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Parsers/GeminiLogParser.h"
 #include "CorvaneKit/Status/StatusEngine.h"
+#include "tests/TestSupport/ManualClock.h"
 
 using namespace corvane;
 using nlohmann::json;

@@ -19,6 +19,7 @@
 #include "CorvaneKit/Pricing/PricingStore.h"
 #include "CorvaneKit/Support/Clock.h"
 #include "CorvaneKit/Support/InternetDateTime.h"
+#include "tests/TestSupport/ManualClock.h"
 #include "tests/TestSupport/TemporaryFolder.h"
 
 namespace corvane::test {
@@ -224,7 +225,7 @@ inline void appendTo(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::app) << content;
 }
 
-inline StatusPolicy defaultPolicy() { return {30, 1200, 1800, 10, 120}; }
+inline StatusPolicy defaultPolicy() { return StatusPolicy::standard(); }
 
 inline PricingTable bundledPricing() { return PricingStore::bundledDefaults(); }
 
