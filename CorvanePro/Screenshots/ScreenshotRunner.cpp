@@ -207,7 +207,9 @@ std::optional<QByteArray> renderPNG(QWidget& view, std::optional<QSizeF> size,
         view.setPalette(appearance == Appearance::dark ? Palette::dark() : Palette::light());
     }
     settle(view);
-    const QSize points = roundedUp(size.value_or(QSizeF(view.sizeHint())));
+    // The fitting size within the view's own bounds, as a window would take it.
+    if (!size) view.adjustSize();
+    const QSize points = roundedUp(size.value_or(QSizeF(view.size())));
     if (points.isEmpty()) return std::nullopt;
     view.resize(points);
     settle(view);

@@ -183,8 +183,9 @@ TEST_F(DemoModelTest, ThePopupCaptureTakesItsFittingSize) {
     const QImage image =
         decoded(ScreenshotRunner::renderPNG(*view, popup.size, popup.appearance, false));
     MenuBarContentView fitting(*model_, {}, now_);
-    fitting.ensurePolished();
-    EXPECT_EQ(image.size(), fitting.sizeHint() * 2);
+    fitting.adjustSize();
+    EXPECT_EQ(image.size(), fitting.size() * 2);
+    EXPECT_EQ(image.width(), MenuBarContentView::width * 2);
     EXPECT_TRUE(image.pixelColor(0, 0).alpha() == 255 &&
                 image.pixelColor(image.width() / 2, image.height() / 2).alpha() == 255);
     // Light: dark text on a light window.
