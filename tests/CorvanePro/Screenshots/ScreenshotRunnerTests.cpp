@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "CorvaneKit/Logs/LogTime.h"
+#include "CorvanePro/MainWindow/MainWindowState.h"
 #include "CorvanePro/Marlet/MarletRootView.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "CorvanePro/Screenshots/DemoData.h"
@@ -155,6 +156,21 @@ TEST(ScreenshotRunnerTest, NoModelWithoutAFolderOfItsOwn) {
         folder, Date(0),
         {temporary.path("missing/deeper"), QString::fromStdString(temporary.root())}));
     EXPECT_TRUE(folder.empty());
+}
+
+TEST_F(DemoModelTest, TheHistoryPresetSelectsTheLatestFinishedSessionWithASummary) {
+    const auto preset = MainWindowState::historyPreset(*model_);
+    EXPECT_EQ(preset->section(), MainSection::history);
+    EXPECT_EQ(preset->selectedSessionID(), "gemini:9e8d7c60-5b4a-4f3e-8d2c-1b0a9f8e7d04");
+    EXPECT_TRUE(preset->searchText().isEmpty());
+
+    // Without written summaries nothing qualifies.
+    model_->replaceSessions(DemoData::snapshots(now_, std::nullopt));
+    EXPECT_EQ(MainWindowState::historyPreset(*model_)->selectedSessionID(), std::nullopt);
+
+    const MainWindowState costs(MainSection::costs);
+    EXPECT_EQ(costs.section(), MainSection::costs);
+    EXPECT_EQ(costs.selectedSessionID(), std::nullopt);
 }
 
 TEST_F(DemoModelTest, TheMarletCaptureIsTheExpandedPanelOfFiveRows) {
