@@ -17,7 +17,8 @@ std::uint64_t readBits(const KeyedDecoder& decoder, std::string_view key) {
 PropertyValue FileCursor::propertyValue() const {
     // Emplaced in key order, which appends without copying.
     PropertyValue::Dictionary d;
-    d.reserve(3);
+    d.reserve(4);
+    if (fingerprint) d.emplace("fingerprint", storedBits(*fingerprint));
     d.emplace("inode", storedBits(inode));
     d.emplace("offset", storedBits(offset));
     d.emplace("size", storedBits(size));
@@ -26,8 +27,11 @@ PropertyValue FileCursor::propertyValue() const {
 
 FileCursor FileCursor::fromPropertyValue(const PropertyValue& value) {
     KeyedDecoder decoder(value);
-    return FileCursor{readBits(decoder, "inode"), readBits(decoder, "offset"),
+    FileCursor cursor{readBits(decoder, "inode"), readBits(decoder, "offset"),
                       readBits(decoder, "size")};
+    if (const auto bits = decoder.optional<std::int64_t>("fingerprint"))
+        cursor.fingerprint = std::bit_cast<std::uint64_t>(*bits);
+    return cursor;
 }
 
 }  // namespace corvane

@@ -96,12 +96,7 @@ void MonitorCore::tick() {
     }
     if (due(lastRootCheck_, monotonic, rootCheckInterval)) {
         lastRootCheck_ = monotonic;
-        if (roots_.watchRootPaths() != watchedRootPaths_ || watcherNeedsRestart_) {
-            restartWatcher();
-            rescan(false);
-        } else if (rescanRequested_) {
-            rescan(false);
-        }
+        checkRoots();
     }
     scanProcessesIfNeeded(false);
     recompute(now);
@@ -118,6 +113,7 @@ void MonitorCore::emit() {
         .progress = progress_,
         .processes = processes_,
         .includesSessions = true,
+        .indexingProblem = indexingProblem_,
     };
     pendingNotifications_.clear();
     pendingFinished_.clear();

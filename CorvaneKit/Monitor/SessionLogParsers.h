@@ -37,8 +37,6 @@ public:
     // Rebuilds a chat record from the whole document.
     void parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                    const ProjectHashResolver& resolveProjectHash) const;
-    // The whole file with the padding the JSON parser reads past its end; nothing on error.
-    static std::optional<simdjson::padded_string> readWholeFile(const std::string& path);
 
     static std::optional<HistoryEntry> historyEntry(simdjson::padded_string_view line) {
         return GeminiLogParser::historyEntry(line);

@@ -49,6 +49,8 @@ class AppModel : public QObject {
     Q_PROPERTY(Intents deliveredNotifications READ deliveredNotifications NOTIFY
                    deliveredNotificationsChanged)
     Q_PROPERTY(std::optional<QString> lastProblem READ lastProblem NOTIFY lastProblemChanged)
+    Q_PROPERTY(
+        std::optional<QString> indexingProblem READ indexingProblem NOTIFY indexingProblemChanged)
 
 public:
     using Snapshots = std::vector<SessionSnapshot>;
@@ -117,6 +119,8 @@ public:
     const Intents& deliveredNotifications() const { return deliveredNotifications_; }
     // The problem of the last summary that could not be written.
     const std::optional<QString>& lastProblem() const { return lastProblem_; }
+    // What keeps the monitor from seeing every change (the watch limit), as it last said.
+    const std::optional<QString>& indexingProblem() const { return indexingProblem_; }
 
     // The pricing editor's own changes; they reach neither the file nor the monitor.
     void setPricing(PricingTable pricing);
@@ -170,6 +174,7 @@ signals:
     void pricingProblemChanged();
     void deliveredNotificationsChanged();
     void lastProblemChanged();
+    void indexingProblemChanged();
     void onAccessibilityGuideNeededChanged();
 
 private:
@@ -177,6 +182,7 @@ private:
     void setProgress(IndexingProgress progress);
     void setProcesses(Processes processes);
     void setLastProblem(std::optional<QString> problem);
+    void setIndexingProblem(const std::optional<std::string>& problem);
     void refreshHostCache();
     void writeFinishedSummaries(const Snapshots& finished);
     std::filesystem::path summaryFolder() const;
@@ -194,6 +200,7 @@ private:
     std::optional<QString> pricingProblem_;
     Intents deliveredNotifications_;
     std::optional<QString> lastProblem_;
+    std::optional<QString> indexingProblem_;
     std::function<void()> onAccessibilityGuideNeeded_;
     std::unique_ptr<MonitorControl> monitor_;
     std::shared_ptr<NotificationSink> notifier_;

@@ -250,8 +250,10 @@ public:
     std::shared_ptr<FakeProcesses> processes = std::make_shared<FakeProcesses>();
     FakeEvents events;
     UpdateLog updates;
-    // Watch the folders through inotify instead of the fake events.
+    // Watch the folders through inotify instead of the fake events, with at most `watchLimit`
+    // watches when given.
     bool liveEvents = false;
+    std::optional<std::size_t> watchLimit;
 
     std::string claudeRoot() const { return home.path(".claude/projects"); }
     std::string codexRoot() const { return home.path(".codex/sessions"); }
@@ -279,9 +281,9 @@ public:
 
     std::shared_ptr<SessionMonitor> make(std::optional<MonitorConfiguration> config = {},
                                          std::optional<NotificationRules> rules = {}) {
-        auto monitor = SessionMonitor::create(config ? *config : configuration(), bundledPricing(),
-                                              rules ? *rules : defaultRules(), processes, clock,
-                                              liveEvents ? nullptr : events.factory());
+        auto monitor = SessionMonitor::create(
+            config ? *config : configuration(), bundledPricing(), rules ? *rules : defaultRules(),
+            processes, clock, liveEvents ? inotifyEventSources(watchLimit) : events.factory());
         monitor->setOnUpdate(updates.handler());
         return monitor;
     }
