@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,8 @@
 #include "CorvaneKit/Support/RawValue.h"
 
 namespace corvane {
+
+class AppModel;
 
 enum class MainSection { overview, history, costs };
 
@@ -38,6 +41,12 @@ class MainWindowState : public QObject {
 
 public:
     using QObject::QObject;
+    // On that page, nothing selected, no search.
+    explicit MainWindowState(MainSection section, QObject* parent = nullptr);
+
+    // The History page with the first visible finished session that has a written summary
+    // selected; nothing selected when there is none.
+    static std::unique_ptr<MainWindowState> historyPreset(const AppModel& model);
 
     MainSection section() const { return section_; }
     const std::optional<QString>& selectedSessionID() const { return selectedSessionID_; }

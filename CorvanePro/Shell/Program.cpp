@@ -18,8 +18,13 @@ QByteArray requestedPlatform(LaunchOptions::Mode mode, const QProcessEnvironment
         mode == LaunchOptions::Mode::normal || mode == LaunchOptions::Mode::testMode;
     const bool chosen = !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() ||
                         arguments.contains(QStringLiteral("-platform"));
+    if (chosen) return {};
     // The panel's placement and the window activation need X11 (or XWayland).
-    return showsWindows && !chosen ? QByteArrayLiteral("xcb") : QByteArray();
+    if (showsWindows) return QByteArrayLiteral("xcb");
+    // The renders need no display at all.
+    const bool renders =
+        mode == LaunchOptions::Mode::screenshots || mode == LaunchOptions::Mode::captures;
+    return renders ? QByteArrayLiteral("offscreen") : QByteArray();
 }
 
 int runProgram(int argc, char** argv, LaunchSeams seams) {
