@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 
+#include "CorvaneKit/Support/PersistedFields.h"
 #include "CorvaneKit/Support/PropertyValue.h"
 
 namespace corvane {
@@ -26,6 +28,13 @@ struct FileCursor {
     PropertyValue propertyValue() const;
     // Throws PropertyDecodeError when a key is missing or is not an integer.
     static FileCursor fromPropertyValue(const PropertyValue& value);
+};
+
+template <>
+struct PersistedFields<FileCursor> {
+    static constexpr auto fields =
+        std::make_tuple(Field{"inode", &FileCursor::inode}, Field{"offset", &FileCursor::offset},
+                        Field{"size", &FileCursor::size});
 };
 
 }  // namespace corvane

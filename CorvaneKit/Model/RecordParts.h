@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "CorvaneKit/Model/TokenUsage.h"
 #include "CorvaneKit/Support/Date.h"
+#include "CorvaneKit/Support/PersistedFields.h"
 #include "CorvaneKit/Support/PropertyValue.h"
 #include "CorvaneKit/Support/RawValue.h"
 
@@ -96,6 +98,28 @@ struct MessageUsage {
 
     PropertyValue encode() const;
     static MessageUsage decode(const PropertyValue& value);
+};
+
+template <>
+struct PersistedFields<PendingTool> {
+    static constexpr auto fields =
+        std::make_tuple(Field{"id", &PendingTool::id}, Field{"name", &PendingTool::name},
+                        Field{"since", &PendingTool::since});
+};
+
+template <>
+struct PersistedFields<FileChange> {
+    static constexpr auto fields =
+        std::make_tuple(Field{"edits", &FileChange::edits}, Field{"kind", &FileChange::kind},
+                        Field{"path", &FileChange::path});
+};
+
+template <>
+struct PersistedFields<MessageUsage> {
+    static constexpr auto fields =
+        std::make_tuple(Field{"day", &MessageUsage::day}, Field{"id", &MessageUsage::id},
+                        Field{"model", &MessageUsage::model}, Field{"tier", &MessageUsage::tier},
+                        Field{"usage", &MessageUsage::usage});
 };
 
 }  // namespace corvane
