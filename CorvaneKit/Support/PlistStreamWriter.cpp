@@ -51,7 +51,9 @@ PlistStreamWriter::PlistStreamWriter(const ChunkSink& sink, int refWidth)
 
 PlistStreamWriter::Ref PlistStreamWriter::beginObject() {
     flushIfFull();
-    offsets_.push_back(flushed_ + out_.size());
+    const std::uint64_t offset = flushed_ + out_.size();
+    if (offset > UINT32_MAX) failed_ = true;
+    offsets_.push_back(static_cast<std::uint32_t>(offset));
     return offsets_.size() - 1;
 }
 
@@ -71,7 +73,8 @@ void PlistStreamWriter::appendBigEndian(std::uint64_t value, int width) {
     out_.append(bytes, static_cast<std::size_t>(width));
 }
 
-void PlistStreamWriter::appendBigEndian(const std::uint64_t* values, std::size_t count, int width) {
+template <class Integer>
+void PlistStreamWriter::appendBigEndian(const Integer* values, std::size_t count, int width) {
     const std::size_t at = out_.size();
     out_.resize(at + count * static_cast<std::size_t>(width));
     char* to = out_.data() + at;

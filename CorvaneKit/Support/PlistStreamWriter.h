@@ -27,7 +27,7 @@ public:
     using Ref = std::uint64_t;
 
     // `refWidth` bytes per object reference (1, 2, 4 or 8): the list may hold at most as many
-    // objects as that width counts; writing more makes `finish` fail.
+    // objects as that width counts, and at most 4 GB; writing more makes `finish` fail.
     PlistStreamWriter(const ChunkSink& sink, int refWidth);
 
     Ref boolean(bool value);
@@ -54,7 +54,8 @@ private:
     void flushIfFull();
     void flush();
     void appendBigEndian(std::uint64_t value, int width);
-    void appendBigEndian(const std::uint64_t* values, std::size_t count, int width);
+    template <class Integer>
+    void appendBigEndian(const Integer* values, std::size_t count, int width);
     void appendInteger(std::int64_t value);
     void appendMarker(unsigned char kind, std::uint64_t count);
     void appendDouble(unsigned char marker, double value);
@@ -73,7 +74,8 @@ private:
     std::string out_;
     std::uint64_t flushed_ = 0;
     bool failed_ = false;
-    std::vector<std::uint64_t> offsets_;
+    // Four bytes each: an index holds millions of objects.
+    std::vector<std::uint32_t> offsets_;
     // References waiting for their container, innermost last.
     std::vector<Ref> pending_;
     std::vector<Ref> ordered_;
