@@ -160,12 +160,16 @@ void BM_ConsumeFromMemory(benchmark::State& state) {
     const simdjson::padded_string buffer(text);
     const PricingTable pricing = PricingStore::bundledDefaults();
     for (auto _ : state) {
-        ClaudeLogParser parser(pricing, false);
+        ClaudeLogParser parser(pricing);
         SessionRecord record("claude:s", AgentKind::claude, "s", "/tmp/s.jsonl");
         std::size_t start = 0;
         while (start < buffer.size()) {
             const std::size_t end = std::string_view(buffer).find('\n', start);
-            parser.consume(std::string_view(buffer.data() + start, end - start), record);
+            // Every line is followed by the rest of the buffer and its padding.
+            parser.consume(
+                simdjson::padded_string_view(buffer.data() + start, end - start,
+                                             buffer.size() - start + simdjson::SIMDJSON_PADDING),
+                record, false);
             start = end + 1;
         }
         benchmark::DoNotOptimize(record.turnCount);
@@ -180,13 +184,11 @@ void BM_ReadAndConsumeFile(benchmark::State& state) {
     std::ofstream(path, std::ios::binary) << logText();
     const PricingTable pricing = PricingStore::bundledDefaults();
     for (auto _ : state) {
-        ClaudeLogParser parser(pricing, false);
+        ClaudeLogParser parser(pricing);
         SessionRecord record("claude:s", AgentKind::claude, "s", path.string());
         const auto outcome = IncrementalFileReader::readNewLines(
             path.string(), std::nullopt, IncrementalFileReader::defaultChunkSize,
-            [&](simdjson::padded_string_view line) {
-                parser.consume(std::string_view(line.data(), line.size()), record);
-            });
+            [&](simdjson::padded_string_view line) { parser.consume(line, record, false); });
         benchmark::DoNotOptimize(outcome.index());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * logText().size()));

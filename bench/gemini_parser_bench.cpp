@@ -83,7 +83,7 @@ void BM_ParseChat(benchmark::State& state) {
     for (auto _ : state) {
         // As the monitor does: a parser for each ingestion.
         corvane::GeminiLogParser parser(pricing);
-        parser.parseChat(std::string_view(chat.data(), chat.size()), record, resolver);
+        parser.parseChat(chat, record, resolver);
         benchmark::DoNotOptimize(record);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -111,7 +111,9 @@ void BM_HistoryLines(benchmark::State& state) {
             const std::size_t end = all.find('\n', start);
             // Every line but the last is followed by the rest of the buffer and its padding.
             if (const auto entry =
-                    corvane::GeminiLogParser::historyEntry(all.substr(start, end - start))) {
+                    corvane::GeminiLogParser::historyEntry(simdjson::padded_string_view(
+                        all.data() + start, end - start,
+                        all.size() - start + simdjson::SIMDJSON_PADDING))) {
                 corvane::GeminiLogParser::apply(*entry, record);
             }
             start = end + 1;

@@ -27,6 +27,7 @@
 #include "CorvaneKit/Monitor/LogSource.h"
 #include "CorvaneKit/Monitor/SessionMonitor.h"
 #include "CorvaneKit/Pricing/PricingStore.h"
+#include "tests/TestSupport/ManualClock.h"
 
 namespace {
 
@@ -84,8 +85,15 @@ double catSeconds(const std::vector<std::string>& files) {
 }
 
 MonitorConfiguration configuration(std::vector<WatchedRoot> roots, std::string index) {
-    return {
-        std::move(roots), std::move(index), {30, 1200, 1800, 10, 120}, 1e6, 3.0, true, 0.4, 20.0};
+    using C = MonitorConfiguration;
+    return {std::move(roots),
+            std::move(index),
+            StatusPolicy::standard(),
+            1e6,
+            C::standardProcessScanInterval,
+            true,
+            C::standardEmitInterval,
+            C::standardPersistInterval};
 }
 
 struct Started {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -62,12 +63,13 @@ std::chrono::steady_clock::duration latencySpan(double seconds) {
 class FileWatcher::Stream : public std::enable_shared_from_this<Stream> {
 public:
     Stream(SerialQueue& queue, double latency, Handler handler, RescanHandler rescanHandler,
-           const std::vector<std::string>& paths)
+           std::optional<std::size_t> watchLimit, const std::vector<std::string>& paths)
         : descriptor_(queue.context()),
           queue_(queue),
           pacer_(latencySpan(latency)),
           handler_(std::move(handler)),
-          rescanHandler_(std::move(rescanHandler)) {
+          rescanHandler_(std::move(rescanHandler)),
+          watchLimit_(watchLimit) {
         for (const auto& path : paths) {
             if (path.empty()) continue;
             const bool known = std::any_of(roots_.begin(), roots_.end(),
@@ -79,6 +81,8 @@ public:
     bool open();
     void begin();
     void end();
+    std::vector<std::string> retryRefused();
+    bool hasRefused() const { return !refused_.empty(); }
 
 private:
     struct Watch {
@@ -123,10 +127,13 @@ private:
     BatchPacer pacer_;
     Handler handler_;
     RescanHandler rescanHandler_;
+    std::optional<std::size_t> watchLimit_;
 
     std::vector<Root> roots_;
     WatchTable byPath_;
     std::unordered_map<int, WatchTable::iterator> byWd_;
+    // Folders refused a watch for want of watches, tried again at the owner's request.
+    std::set<std::string> refused_;
 
     std::vector<std::string> pendingPaths_;
     std::unordered_set<std::string> pendingSet_;
@@ -170,13 +177,13 @@ void FileWatcher::Stream::end() {
 
 // Returns the watch descriptor, or minus errno.
 int FileWatcher::Stream::addWatch(const std::string& folder, bool inTree, bool followLinks) {
-    const int wd = inotify_add_watch(descriptor_.native_handle(), folder.c_str(),
-                                     watchMask | (followLinks ? 0 : IN_DONT_FOLLOW));
+    const bool limited = watchLimit_ && byWd_.size() >= *watchLimit_ && !byPath_.contains(folder);
+    const int wd = limited ? -1
+                           : inotify_add_watch(descriptor_.native_handle(), folder.c_str(),
+                                               watchMask | (followLinks ? 0 : IN_DONT_FOLLOW));
     if (wd < 0) {
-        const int error = errno;
-        if (error == ENOSPC || error == ENOMEM) {
-            if (const Root* root = rootContaining(folder)) requestRescan(root->path);
-        }
+        const int error = limited ? ENOSPC : errno;
+        if (error == ENOSPC || error == ENOMEM) refused_.insert(folder);
         return -error;
     }
     // The kernel answers with the existing descriptor for a folder it already watches; a folder
@@ -275,6 +282,27 @@ void FileWatcher::Stream::armOrphanedRoots() {
     for (auto& root : roots_) {
         if (root.wd < 0 && root.ancestorWd < 0) armRoot(root, true);
     }
+}
+
+std::vector<std::string> FileWatcher::Stream::retryRefused() {
+    std::vector<std::string> affected;
+    const auto note = [&](const std::string& root) {
+        if (std::find(affected.begin(), affected.end(), root) == affected.end())
+            affected.push_back(root);
+    };
+    const auto folders = std::exchange(refused_, {});
+    for (const auto& folder : folders) {
+        for (const auto& root : roots_)
+            if (isWithin(folder, root.path) || isWithin(root.path, folder)) note(root.path);
+    }
+    // Roots first: a refused root, or the folder above a missing one, is armed again as a whole.
+    armOrphanedRoots();
+    for (const auto& folder : folders) {
+        const Root* root = rootContaining(folder);
+        if (root && root->wd >= 0 && !byPath_.contains(folder) && isFolder(folder))
+            watchTree(folder, false);
+    }
+    return affected;
 }
 
 const FileWatcher::Stream::Root* FileWatcher::Stream::rootContaining(
@@ -376,6 +404,7 @@ void FileWatcher::Stream::recoverFromOverflow() {
     }
     byPath_.clear();
     byWd_.clear();
+    refused_.clear();
     for (auto& root : roots_) {
         root.wd = -1;
         root.ancestorWd = -1;
@@ -423,16 +452,19 @@ void FileWatcher::Stream::deliver() {
 }
 
 FileWatcher::FileWatcher(std::vector<std::string> paths, SerialQueue& queue, double latency,
-                         Handler handler, RescanHandler rescanHandler)
+                         Handler handler, RescanHandler rescanHandler,
+                         std::optional<std::size_t> watchLimit)
     : paths_(std::move(paths)),
       queue_(queue),
       latency_(latency),
       handler_(std::move(handler)),
-      rescanHandler_(std::move(rescanHandler)) {}
+      rescanHandler_(std::move(rescanHandler)),
+      watchLimit_(watchLimit) {}
 
 bool FileWatcher::start() {
     if (stream_ || paths_.empty()) return false;
-    auto stream = std::make_shared<Stream>(queue_, latency_, handler_, rescanHandler_, paths_);
+    auto stream =
+        std::make_shared<Stream>(queue_, latency_, handler_, rescanHandler_, watchLimit_, paths_);
     if (!stream->open()) return false;
     stream->begin();
     stream_ = std::move(stream);
@@ -444,5 +476,11 @@ void FileWatcher::stop() {
     stream_->end();
     stream_.reset();
 }
+
+std::vector<std::string> FileWatcher::retryRefusedWatches() {
+    return stream_ ? stream_->retryRefused() : std::vector<std::string>{};
+}
+
+bool FileWatcher::hasRefusedWatches() const { return stream_ && stream_->hasRefused(); }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 #include "CorvaneKit/Support/PersistedFields.h"
@@ -13,28 +14,40 @@
 namespace corvane {
 
 struct FileCursor {
+    FileCursor() = default;
+    FileCursor(std::uint64_t inode, std::uint64_t offset, std::uint64_t size,
+               std::optional<std::uint64_t> fingerprint = std::nullopt)
+        : inode(inode), offset(offset), size(size), fingerprint(fingerprint) {}
+
     std::uint64_t inode = 0;
     // Just after the last line feed consumed.
     std::uint64_t offset = 0;
-    // Where the last read stopped: the file's size as the reader saw it. More than
-    // IncrementalFileReader::maxLineBytes beyond `offset` only while an overlong line is being
-    // skipped; its bytes up to here are then not read again.
+    // Where the last read stopped: the file's size as the reader saw it. Beyond `offset` while the
+    // last line is unfinished: its bytes up to here hold no line feed and are not searched again
+    // (more than IncrementalFileReader::maxLineBytes beyond while an overlong line is skipped).
     std::uint64_t size = 0;
+    // A hash of the bytes just before `offset`, to tell a file rewritten in place (or re-created on
+    // the same inode) from the one that was read. Absent at offset 0 and in older indexes.
+    std::optional<std::uint64_t> fingerprint;
 
-    bool operator==(const FileCursor&) const = default;
+    // Where the cursor stands; the fingerprint only checks the file and takes no part.
+    bool operator==(const FileCursor& other) const {
+        return inode == other.inode && offset == other.offset && size == other.size;
+    }
 
-    // Keyed form with exactly "inode", "offset" and "size". The keyed value tree holds signed
-    // integers only, so each field is stored as the signed integer with the same bits.
+    // Keyed form with "inode", "offset" and "size", and "fingerprint" when there is one. The keyed
+    // value tree holds signed integers only, so each field is stored as the signed integer with the
+    // same bits.
     PropertyValue propertyValue() const;
-    // Throws PropertyDecodeError when a key is missing or is not an integer.
+    // Throws PropertyDecodeError when a required key is missing or a key is not an integer.
     static FileCursor fromPropertyValue(const PropertyValue& value);
 };
 
 template <>
 struct PersistedFields<FileCursor> {
-    static constexpr auto fields =
-        std::make_tuple(Field{"inode", &FileCursor::inode}, Field{"offset", &FileCursor::offset},
-                        Field{"size", &FileCursor::size});
+    static constexpr auto fields = std::make_tuple(
+        Field{"fingerprint", &FileCursor::fingerprint}, Field{"inode", &FileCursor::inode},
+        Field{"offset", &FileCursor::offset}, Field{"size", &FileCursor::size});
 };
 
 }  // namespace corvane

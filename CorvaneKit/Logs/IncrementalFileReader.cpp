@@ -1,6 +1,5 @@
 #include "CorvaneKit/Logs/IncrementalFileReader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "CorvaneKit/Support/FileDescriptor.h"
+#include "CorvaneKit/Support/FileContents.h"
 
 namespace corvane {
 
@@ -25,29 +24,83 @@ ssize_t preadRetrying(int fd, char* into, std::size_t count, std::uint64_t at) {
     }
 }
 
+// Bytes before the cursor that its fingerprint covers: the end of the last line read, which an
+// agent rewriting its log in place most likely changed.
+constexpr std::uint64_t fingerprintSpan = 256;
+
+// What is left of the last line at the start of a read.
+enum class Tail {
+    none,        // the read starts at a line start
+    unfinished,  // bytes up to `readFrom` hold no line feed; the line is read whole once it ends
+    oversize,    // a line longer than the maximum is being skipped up to its line feed
+};
+
 // Where one read begins. `consumedTo` is the offset the result keeps while no line feed has been
-// found; `readFrom` lies beyond it only while an oversize line is being skipped.
+// found; `readFrom` lies beyond it while the tail of the last line is not read again.
 struct Start {
     std::uint64_t consumedTo = 0;
     std::uint64_t readFrom = 0;
-    bool skipping = false;
+    Tail tail = Tail::none;
     bool didReset = false;
 };
 
-constexpr Start restart{0, 0, false, true};
+constexpr Start restart{0, 0, Tail::none, true};
 
 Start chooseStart(const std::optional<FileCursor>& cursor, std::uint64_t inode,
                   std::uint64_t size) {
     if (!cursor) return {};
     if (cursor->inode != inode || cursor->offset > size) return restart;
-    // A cursor whose size lies more than one maximal line past its offset marks an oversize line
-    // still being skipped: its bytes up to `size` were seen and are not read again.
-    if (cursor->size > cursor->offset &&
-        cursor->size - cursor->offset > IncrementalFileReader::maxLineBytes) {
-        if (cursor->size > size) return restart;
-        return {cursor->offset, cursor->size, true, false};
+    if (cursor->size > cursor->offset) {
+        const bool oversize = cursor->size - cursor->offset > IncrementalFileReader::maxLineBytes;
+        if (cursor->size <= size)
+            return {cursor->offset, cursor->size, oversize ? Tail::oversize : Tail::unfinished,
+                    false};
+        // Shorter than where the last read stopped: the tail is read again, unless its line was
+        // too long to keep, which only a new file explains.
+        if (oversize) return restart;
     }
-    return {cursor->offset, cursor->offset, false, false};
+    return {cursor->offset, cursor->offset, Tail::none, false};
+}
+
+bool preadFully(int fd, char* into, std::size_t count, std::uint64_t at) {
+    while (count > 0) {
+        const ssize_t n = preadRetrying(fd, into, count, at);
+        if (n <= 0) return false;
+        into += n;
+        count -= static_cast<std::size_t>(n);
+        at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+// FNV-1a of the bytes just before `offset`; absent at 0, or when they cannot all be read.
+std::optional<std::uint64_t> fingerprintBefore(int fd, std::uint64_t offset) {
+    if (offset == 0) return std::nullopt;
+    char bytes[fingerprintSpan];
+    const auto count = static_cast<std::size_t>(std::min(offset, fingerprintSpan));
+    if (!preadFully(fd, bytes, count, offset - count)) return std::nullopt;
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (std::size_t i = 0; i < count; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// Whether the open file still holds what `cursor` was taken from, before its offset. Cursors of
+// older indexes carry no fingerprint: there the byte before the offset must be a line feed, which
+// a file re-created on a reused inode rarely has.
+bool stillFits(int fd, const FileCursor& cursor) {
+    if (cursor.offset == 0) return true;
+    if (cursor.fingerprint) return fingerprintBefore(fd, cursor.offset) == cursor.fingerprint;
+    char before = 0;
+    return preadRetrying(fd, &before, 1, cursor.offset - 1) == 1 && before == '\n';
+}
+
+// Whether a read from `start` must first make sure the file still holds what `cursor` was taken
+// from; cursors of older indexes carry nothing to check when nothing new is there.
+bool needsCheck(const std::optional<FileCursor>& cursor, const Start& start) {
+    return cursor && cursor->fingerprint && cursor->offset > 0 && !start.didReset;
 }
 
 // Holds the bytes of the line in progress plus one chunk, and keeps SIMDJSON_PADDING bytes
@@ -78,47 +131,55 @@ private:
 std::optional<IncrementalFileReader::FileInfo> IncrementalFileReader::fileInfo(
     const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return FileInfo{static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
                     Date(static_cast<double>(st.st_mtim.tv_sec) +
                          static_cast<double>(st.st_mtim.tv_nsec) / 1'000'000'000.0)};
 }
 
+bool IncrementalFileReader::holdsNothingNew(const std::string& path, const FileCursor& cursor) {
+    const auto info = fileInfo(path);
+    if (!info || info->inode != cursor.inode || info->size != cursor.size ||
+        cursor.offset > cursor.size)
+        return false;
+    if (!cursor.fingerprint || cursor.offset == 0) return true;
+    const auto opened = openRegularFile(path);
+    return opened && static_cast<std::uint64_t>(opened->info.st_ino) == cursor.inode &&
+           static_cast<std::uint64_t>(opened->info.st_size) == cursor.size &&
+           stillFits(opened->descriptor.get(), cursor);
+}
+
 IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
     const std::string& path, const std::optional<FileCursor>& cursor, std::int64_t chunkSize,
     const LineHandler& onLine, const std::function<void()>& onRestart) {
+    // A cursor that stays where it was keeps its fingerprint.
     const auto unchanged = [&](std::uint64_t inode, const Start& start) -> Outcome {
         if (start.didReset && onRestart) onRestart();
-        return Result{FileCursor{inode, start.consumedTo, start.readFrom}, start.didReset, 0, 0};
+        FileCursor kept{inode, start.consumedTo, start.readFrom};
+        if (!start.didReset && cursor) kept.fingerprint = cursor->fingerprint;
+        return Result{kept, start.didReset, 0, 0};
     };
 
-    // Nothing new costs one stat and no open.
+    // Nothing new costs one stat and no open, unless a fingerprint is to be checked: a file
+    // rewritten in place keeps its size when only a digit changed.
     const auto info = fileInfo(path);
     if (!info) return ReadError{path};
     if (const Start quick = chooseStart(cursor, info->inode, info->size);
-        quick.readFrom == info->size) {
+        quick.readFrom == info->size && !needsCheck(cursor, quick)) {
         return unchanged(info->inode, quick);
     }
 
-    // Without O_NONBLOCK a FIFO put in the log's place would block the open.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) return ReadError{path};
+    const auto opened = openRegularFile(path);
+    if (!opened) return ReadError{path};
     // The open file decides from here on: it may have been replaced since the stat.
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadError{path};
-    const auto inode = static_cast<std::uint64_t>(st.st_ino);
-    Start start = chooseStart(cursor, inode, static_cast<std::uint64_t>(st.st_size));
-
-    // Linux hands a freed inode number out again at once, so a log deleted and re-created can
-    // match the old cursor's inode and be long enough; the new file then rarely has a line
-    // feed just before the old offset.
-    if (!start.didReset && start.consumedTo > 0) {
-        char before = 0;
-        const ssize_t n = preadRetrying(file.get(), &before, 1, start.consumedTo - 1);
-        if (n < 0) return ReadError{path};
-        if (n == 0 || before != '\n') start = restart;
-    }
-    if (start.readFrom == static_cast<std::uint64_t>(st.st_size)) return unchanged(inode, start);
+    const int fd = opened->descriptor.get();
+    const auto inode = static_cast<std::uint64_t>(opened->info.st_ino);
+    const auto fileSize = static_cast<std::uint64_t>(opened->info.st_size);
+    Start start = chooseStart(cursor, inode, fileSize);
+    // Linux hands a freed inode number out again at once, so a log deleted and re-created, or one
+    // rewritten in place, can match the old cursor and be long enough.
+    if (!start.didReset && cursor && !stillFits(fd, *cursor)) start = restart;
+    if (start.readFrom == fileSize) return unchanged(inode, start);
     if (start.didReset && onRestart) onRestart();
 
     const auto chunk = static_cast<std::size_t>(
@@ -126,7 +187,7 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
     ChunkBuffer buffer;
     Result result{FileCursor{inode, start.consumedTo, start.readFrom}, start.didReset, 0, 0};
     std::uint64_t position = start.readFrom;  // file offset of the next read
-    bool skipping = start.skipping;
+    Tail tail = start.tail;
     std::size_t used = 0;       // bytes in the buffer; buffer[0] is at file offset position - used
     std::size_t lineStart = 0;  // start of the line in progress
     std::size_t scanned = 0;    // bytes already searched for a line feed
@@ -134,7 +195,7 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
     for (;;) {
         buffer.reserveAfter(used, chunk);
         char* data = buffer.data();
-        const ssize_t n = preadRetrying(file.get(), data + used, chunk, position);
+        const ssize_t n = preadRetrying(fd, data + used, chunk, position);
         if (n < 0) return ReadError{path};
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
@@ -143,16 +204,35 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
         std::memset(data + used, 0, simdjson::SIMDJSON_PADDING);
         const std::uint64_t base = position - used;
 
-        if (skipping) {
+        if (tail != Tail::none) {
+            // Only the appended bytes are searched; the tail's line is read whole once it ends.
             const auto* feed = static_cast<const char*>(std::memchr(data, '\n', used));
             if (!feed) {
+                if (position - result.cursor.offset > maxLineBytes) tail = Tail::oversize;
                 used = 0;
                 continue;
             }
-            skipping = false;
-            lineStart = scanned = static_cast<std::size_t>(feed - data) + 1;
-            result.cursor.offset = base + lineStart;
+            const auto feedIndex = static_cast<std::size_t>(feed - data);
+            const std::uint64_t lineFrom = result.cursor.offset;
+            if (tail == Tail::unfinished && base + feedIndex - lineFrom <= maxLineBytes) {
+                // The line has ended: its bytes before this chunk are read once more, in front.
+                const auto head = static_cast<std::size_t>(base - lineFrom);
+                buffer.reserveAfter(used, head);
+                data = buffer.data();
+                std::memmove(data + head, data, used);
+                if (!preadFully(fd, data, head, lineFrom)) return ReadError{path};
+                used += head;
+                std::memset(data + used, 0, simdjson::SIMDJSON_PADDING);
+                result.bytesRead += head;
+                scanned = head + feedIndex;
+                lineStart = 0;
+            } else {
+                lineStart = scanned = feedIndex + 1;
+                result.cursor.offset = base + lineStart;
+            }
+            tail = Tail::none;
         }
+        const std::uint64_t lineBase = position - used;
 
         while (const auto* feed =
                    static_cast<const char*>(std::memchr(data + scanned, '\n', used - scanned))) {
@@ -164,12 +244,12 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
                 ++result.linesRead;
             }
             lineStart = scanned = end + 1;
-            result.cursor.offset = base + lineStart;
+            result.cursor.offset = lineBase + lineStart;
         }
 
         const std::size_t pending = used - lineStart;
         if (pending > maxLineBytes) {
-            skipping = true;
+            tail = Tail::oversize;
             used = lineStart = scanned = 0;
         } else {
             if (lineStart > 0) std::memmove(data, data + lineStart, pending);
@@ -179,6 +259,7 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
     }
 
     result.cursor.size = position;
+    result.cursor.fingerprint = fingerprintBefore(fd, result.cursor.offset);
     return result;
 }
 

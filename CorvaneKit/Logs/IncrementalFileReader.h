@@ -48,8 +48,13 @@ public:
     static constexpr std::uint64_t maxLineBytes = 16u << 20;
     static constexpr std::int64_t defaultChunkSize = 1 << 20;
 
-    // stat(2), following symbolic links; absent when it fails.
+    // stat(2), following symbolic links; absent when it fails or finds no regular file, since
+    // nothing else is ever read as a log.
     static std::optional<FileInfo> fileInfo(const std::string& path);
+
+    // Whether a read from `cursor` would find nothing new: the same file, as long as when it was
+    // read, still holding the bytes the cursor was taken from.
+    static bool holdsNothingNew(const std::string& path, const FileCursor& cursor);
 
     // Hands every complete line written since `cursor` (from byte 0 without one) to `onLine`,
     // in file order. When a given cursor no longer fits the file (another inode, a shorter file,

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "CorvaneKit/Support/UnicodeText.h"
+
 namespace corvane {
 
 namespace {
@@ -42,6 +44,37 @@ std::optional<std::string_view> jsonString(std::string_view key, simdjson::dom::
     std::string_view text;
     if (object.at_key(key).get_string().get(text)) return std::nullopt;
     return text;
+}
+
+std::optional<std::string_view> jsonNonEmptyString(std::string_view key,
+                                                   simdjson::dom::object object) {
+    const auto text = jsonString(key, object);
+    if (!text || text->empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<std::string_view> jsonNonBlankString(std::string_view key,
+                                                   simdjson::dom::object object) {
+    const auto text = jsonString(key, object);
+    if (!text || trimmingWhitespaceAndNewlines(*text).empty()) return std::nullopt;
+    return text;
+}
+
+bool jsonJoinedTexts(simdjson::dom::array parts, std::string& joined,
+                     std::optional<std::string_view> type) {
+    joined.clear();
+    bool found = false;
+    for (const auto element : parts) {
+        simdjson::dom::object part;
+        if (element.get(part)) continue;
+        if (type && jsonString("type", part) != *type) continue;
+        const auto text = jsonString("text", part);
+        if (!text) continue;
+        if (found) joined += '\n';
+        joined += *text;
+        found = true;
+    }
+    return found;
 }
 
 bool jsonBool(std::string_view key, simdjson::dom::object object) {

@@ -6,12 +6,24 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace corvane {
 
 // The member when it is a string; the view lives as long as the parsed document.
 std::optional<std::string_view> jsonString(std::string_view key, simdjson::dom::object object);
+// A string with at least one character, not trimmed.
+std::optional<std::string_view> jsonNonEmptyString(std::string_view key,
+                                                   simdjson::dom::object object);
+// A string with something in it besides white space and newlines.
+std::optional<std::string_view> jsonNonBlankString(std::string_view key,
+                                                   simdjson::dom::object object);
+// The "text" strings of the array's object elements joined with line feeds into `joined`
+// (replacing what it held, so one buffer serves many calls); with `type`, only of elements whose
+// "type" is that text. False when no element has one.
+bool jsonJoinedTexts(simdjson::dom::array parts, std::string& joined,
+                     std::optional<std::string_view> type = std::nullopt);
 // A Boolean, or a number read as true when non-zero.
 bool jsonBool(std::string_view key, simdjson::dom::object object);
 std::optional<simdjson::dom::object> jsonDictionary(std::string_view key,

@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+#include "CorvaneKit/Support/Utf8.h"
+
 namespace corvane::JSONLineScanner {
 
 namespace {
@@ -48,55 +50,6 @@ std::optional<std::string_view> findTopLevelString(std::string_view key, const c
     return baseline::findTopLevelString(key, p, end);
 }
 
-// Each maximal ill-formed subsequence becomes one U+FFFD, the replacement that Unicode
-// recommends and that text decoders commonly apply.
-std::string replacingInvalidUTF8(std::string_view bytes) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    const char* p = bytes.data();
-    const std::size_t n = bytes.size();
-    std::string out;
-    out.reserve(n + replacement.size());
-    std::size_t i = 0;
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(p[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        std::size_t trailing = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trailing = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trailing = 2;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trailing = 3;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
-        std::size_t j = i + 1;
-        std::size_t seen = 0;
-        while (seen < trailing && j < n) {
-            const auto c = static_cast<unsigned char>(p[j]);
-            if (c < low || c > high) break;
-            low = 0x80;
-            high = 0xBF;
-            ++seen;
-            ++j;
-        }
-        if (trailing > 0 && seen == trailing) {
-            out.append(p + i, j - i);
-        } else {
-            out += replacement;
-        }
-        i = j;
-    }
-    return out;
-}
-
 // The string with its quotes, read as JSON.
 std::optional<std::string> decodedEscapedString(std::string_view quoted) {
     // Rare (a value with a backslash), so one parser per thread serves every scanner call.
@@ -120,7 +73,7 @@ std::optional<std::string> topLevelString(std::string_view key, std::string_view
     const std::string_view body = quoted->substr(1, quoted->size() - 2);
     if (body.find('\\') != std::string_view::npos) return decodedEscapedString(*quoted);
     if (simdjson::validate_utf8(body.data(), body.size())) return std::string(body);
-    return replacingInvalidUTF8(body);
+    return sanitizedUtf8(body);
 }
 
 std::optional<simdjson::dom::object> object(simdjson::dom::parser& parser,

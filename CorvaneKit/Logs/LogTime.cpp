@@ -20,6 +20,12 @@ std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
     return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
+int daysInMonth(int year, int month) {
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
 class Bytes {
 public:
     explicit Bytes(std::string_view text) : text_(text) {}
@@ -73,8 +79,11 @@ std::optional<Date> parse(std::string_view text) {
     const int century = s.twoDigits(0), yearInCentury = s.twoDigits(2);
     const int month = s.twoDigits(5), day = s.twoDigits(8);
     const int hour = s.twoDigits(11), minute = s.twoDigits(14), second = s.twoDigits(17);
-    if (century < 0 || yearInCentury < 0 || month < 1 || month > 12 || day < 1 || day > 31 ||
-        hour < 0 || minute < 0 || second < 0 || !s.is(4, '-') || !s.is(7, '-') ||
+    const int year = century * 100 + yearInCentury;
+    // Only days that exist: no year 0, no February 30, no hour 25; a leap second's 60 is fine.
+    if (century < 0 || yearInCentury < 0 || year < 1 || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 60 || !s.is(4, '-') || !s.is(7, '-') ||
         !(s.is(10, 'T') || s.is(10, ' ')) || !s.is(13, ':') || !s.is(16, ':')) {
         return std::nullopt;
     }
@@ -88,8 +97,8 @@ std::optional<Date> parse(std::string_view text) {
             factor /= 10;
         }
     }
-    const std::int64_t days = daysFromCivil(
-        century * 100 + yearInCentury, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const std::int64_t days =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
     return Date(fraction + static_cast<double>(seconds - zoneOffset(s, zoneAt)));
 }

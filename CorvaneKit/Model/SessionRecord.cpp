@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "CorvaneKit/Logs/LogTime.h"
+#include "CorvaneKit/Parsers/TextLengths.h"
 #include "CorvaneKit/Support/Counters.h"
 #include "CorvaneKit/Support/PathComponents.h"
 #include "CorvaneKit/Support/TextTruncation.h"
@@ -116,6 +118,25 @@ void SessionRecord::recordFileChange(std::string_view path, FileChange::Kind kin
     }
     if (filesChanged.size() >= maxFilesTracked) return;
     filesChanged.push_back({std::string(trimmed), kind, 1});
+}
+
+void SessionRecord::setPhase(ActivityPhase newPhase, std::optional<Date> timestamp) {
+    phase = newPhase;
+    if (timestamp) phaseSince = timestamp;
+}
+
+bool SessionRecord::recordPrompt(std::string_view cleaned) {
+    if (cleaned.empty()) return false;
+    turnCount = counterSum(turnCount, 1);
+    lastPrompt = truncated(cleaned, TextLengths::prompt);
+    if (!firstPrompt) firstPrompt = lastPrompt;
+    return true;
+}
+
+std::string SessionRecord::usageDay(std::optional<Date> timestamp, const Clock& clock) const {
+    if (timestamp) return LogTime::dayKey(*timestamp);
+    if (lastActivityAt) return LogTime::dayKey(*lastActivityAt);
+    return LogTime::dayKey(clock.now());
 }
 
 void SessionRecord::resetKeepingIdentity() {

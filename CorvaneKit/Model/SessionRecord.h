@@ -18,6 +18,7 @@
 #include "CorvaneKit/Model/SessionStatus.h"
 #include "CorvaneKit/Model/TokenUsage.h"
 #include "CorvaneKit/Model/UsageLedger.h"
+#include "CorvaneKit/Support/Clock.h"
 #include "CorvaneKit/Support/Date.h"
 #include "CorvaneKit/Support/PersistedFields.h"
 #include "CorvaneKit/Support/PropertyValue.h"
@@ -95,6 +96,13 @@ struct SessionRecord {
     // False, changing nothing, when the id was seen recently; calls without an id always count.
     bool recordToolUse(std::string_view name, std::optional<std::string_view> id);
     void recordFileChange(std::string_view path, FileChange::Kind kind);
+    // The phase moves now; its start moves only with a timestamp.
+    void setPhase(ActivityPhase newPhase, std::optional<Date> timestamp);
+    // A cleaned prompt counts a turn and becomes the last prompt (and the first while there is
+    // none); an empty one counts nothing and returns false.
+    bool recordPrompt(std::string_view cleaned);
+    // The day under which usage is booked: the line's time, else the last activity, else now.
+    std::string usageDay(std::optional<Date> timestamp, const Clock& clock) const;
     // Back to a fresh record, keeping identity and the monitor's own facts (summary path, finish
     // time, last status, sub-agent link, completion signals).
     void resetKeepingIdentity();

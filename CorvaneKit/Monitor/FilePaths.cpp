@@ -17,4 +17,13 @@ std::string resolved(const std::string& path) {
     return real ? std::string(real.get()) : path;
 }
 
+std::string resolvedKeepingName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return resolved(path);
+    if (slash == 0) return path;
+    std::string folder = resolved(path.substr(0, slash));
+    if (!folder.ends_with('/')) folder += '/';
+    return folder + path.substr(slash + 1);
+}
+
 }  // namespace corvane::FilePaths

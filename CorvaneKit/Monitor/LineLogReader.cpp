@@ -38,14 +38,11 @@ std::optional<LineLogReader::Outcome> LineLogReader::read(const LogSource& sourc
     if (!source.recordID || !source.sessionID) return std::nullopt;
     std::optional<FileCursor> storedCursor = cursorOf(source.path);
     if (!storedCursor) storedCursor = movedCursor(source.path, existing, cursorOf);
+    // Unchanged since it was read, as most logs are at a rescan: no copy of the record.
     if (existing && storedCursor && existing->sourcePath == source.path &&
-        storedCursor->size == storedCursor->offset) {
-        // Read to its end and unchanged, as most logs are at a rescan: no copy of the record.
-        const auto info = IncrementalFileReader::fileInfo(source.path);
-        if (info && info->inode == storedCursor->inode && info->size == storedCursor->offset)
-            return Outcome{
-                .cursor = *storedCursor, .consumedBytes = false, .record = {}, .isNew = false};
-    }
+        IncrementalFileReader::holdsNothingNew(source.path, *storedCursor))
+        return Outcome{
+            .cursor = *storedCursor, .consumedBytes = false, .record = {}, .isNew = false};
 
     SessionRecord record =
         existing ? *existing

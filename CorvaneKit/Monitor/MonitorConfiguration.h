@@ -11,6 +11,12 @@
 namespace corvane {
 
 struct MonitorConfiguration {
+    // The intervals, in seconds, the application runs with.
+    static constexpr double standardTickInterval = 1.0;
+    static constexpr double standardProcessScanInterval = 3.0;
+    static constexpr double standardEmitInterval = 0.4;
+    static constexpr double standardPersistInterval = 20.0;
+
     // Replaced by SessionMonitor::updateRoots.
     std::vector<WatchedRoot> roots;
     // The path of index.plist; absent means no index is ever read or written.

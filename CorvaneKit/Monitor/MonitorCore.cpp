@@ -101,12 +101,7 @@ void MonitorCore::tick() {
     }
     if (due(lastRootCheck_, monotonic, rootCheckInterval)) {
         lastRootCheck_ = monotonic;
-        if (roots_.watchRootPaths() != watchedRootPaths_ || watcherNeedsRestart_) {
-            restartWatcher();
-            rescan(false);
-        } else if (rescanRequested_) {
-            rescan(false);
-        }
+        checkRoots();
     }
     scanProcessesIfNeeded(false);
     recompute(now);
@@ -123,6 +118,7 @@ void MonitorCore::emit(std::optional<double> began) {
         .progress = progress_,
         .processes = processes_,
         .includesSessions = true,
+        .indexingProblem = indexingProblem_,
     };
     pendingNotifications_.clear();
     pendingFinished_.clear();

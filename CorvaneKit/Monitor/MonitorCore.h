@@ -102,8 +102,11 @@ private:
     void canonicalizeRoots();
     void pruneOutsideRoots();
     void rebuildChildIndex();
-    // False when it gave way to stop().
-    bool rescan(bool initial);
+    // False when it gave way to stop(). `onlyRoots` limits it to those canonical root paths.
+    bool rescan(bool initial, const std::vector<std::string>* onlyRoots = nullptr);
+    // The periodic root re-check: a new watcher when the root folders changed, and the walks of
+    // roots whose changes may have gone unreported.
+    void checkRoots();
     // The first indexing: fresh logs are parsed on worker threads, the results are taken in
     // order here. False when it gave way to stop().
     bool indexFirstTime(const std::vector<LogSource>& sources);
@@ -184,6 +187,7 @@ private:
     bool watcherNeedsRestart_ = false;
     // The watcher lost events: the roots are walked again at the next root re-check.
     bool rescanRequested_ = false;
+    std::optional<std::string> indexingProblem_;
 };
 
 }  // namespace corvane

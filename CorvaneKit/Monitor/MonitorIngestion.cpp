@@ -9,6 +9,7 @@
 #include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Monitor/MonitorCore.h"
 #include "CorvaneKit/Monitor/SessionLogParsers.h"
+#include "CorvaneKit/Support/FileContents.h"
 
 namespace corvane {
 
@@ -25,7 +26,7 @@ void MonitorCore::handleEvents(std::vector<std::string> paths) {
                                        std::make_move_iterator(paths.end()));
     bool ingested = false;
     for (const std::string& reported : unique) {
-        const std::string path = FilePaths::resolved(reported);
+        const std::string path = FilePaths::resolvedKeepingName(reported);
         std::optional<LogSource> source;
         if (const auto known = knownSources_.find(path); known != knownSources_.end()) {
             source = known->second;
@@ -137,12 +138,13 @@ void MonitorCore::ingestChatFile(const LogSource& source) {
             chatModificationTimes_.try_emplace(source.path, info->modificationTime);
         if (first || seen->second == info->modificationTime) return;
     }
-    auto bytes = SessionLogParsers::readWholeFile(source.path);
+    // A chat that grew past the cap since the look is read on a later change, if at all.
+    const auto bytes = readFileBytes(source.path, SessionLogParsers::maxChatFileSize);
     if (!bytes) return;
     SessionRecord record = session ? session->record
                                    : SessionRecord(*source.recordID, AgentKind::gemini,
                                                    *source.sessionID, source.path);
-    parsers_.parseChat(*bytes, record,
+    parsers_.parseChat(bytes->padded(), record,
                        [this](const std::string& hash) { return projectPath(hash); });
     record.sourcePath = source.path;
     cursors_.insert_or_assign(source.path, FileCursor{info->inode, info->size, info->size});
@@ -217,7 +219,8 @@ void MonitorCore::hotCheck(Date now) {
         if (source == knownSources_.end() || cursor == cursors_.end()) continue;
         const auto info = IncrementalFileReader::fileInfo(record.sourcePath);
         if (!info) continue;
-        bool changed = info->inode != cursor->second.inode || info->size != cursor->second.offset;
+        // Against where the last read stopped, so an unfinished last line is not read every time.
+        bool changed = info->inode != cursor->second.inode || info->size != cursor->second.size;
         if (!changed && source->second.kind == LogSource::Kind::geminiChat) {
             const auto seen = chatModificationTimes_.find(record.sourcePath);
             changed =

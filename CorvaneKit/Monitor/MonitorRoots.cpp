@@ -39,7 +39,7 @@ void MonitorCore::pruneOutsideRoots() {
 
     std::vector<std::string> removed;
     for (const Session& session : sessions_)
-        if (outside(FilePaths::resolved(session.record.sourcePath)))
+        if (outside(FilePaths::resolvedKeepingName(session.record.sourcePath)))
             removed.push_back(session.record.id);
     for (const std::string& id : removed) {
         // A parent sums its sub-agents and a sub-agent tells whether it is counted in its parent:
@@ -58,11 +58,14 @@ void MonitorCore::rebuildChildIndex() {
     for (const Session& session : sessions_) linkToParent(session.record.id);
 }
 
-bool MonitorCore::rescan(bool initial) {
-    rescanRequested_ = false;
+bool MonitorCore::rescan(bool initial, const std::vector<std::string>* onlyRoots) {
+    if (!onlyRoots) rescanRequested_ = false;
     std::vector<LogSource> sources;
     for (const RootSet::Entry& entry : roots_.entries()) {
         if (!entry.root.isEnabled) continue;
+        if (onlyRoots && std::find(onlyRoots->begin(), onlyRoots->end(), entry.canonicalPath) ==
+                             onlyRoots->end())
+            continue;
         WatchedRoot root = entry.root;
         root.path = entry.canonicalPath;
         auto found = LogSource::enumerate(root);
@@ -110,6 +113,27 @@ void MonitorCore::restartWatcher() {
         watcher_ = std::move(source);
     } else {
         watcherNeedsRestart_ = true;
+    }
+}
+
+void MonitorCore::checkRoots() {
+    if (roots_.watchRootPaths() != watchedRootPaths_ || watcherNeedsRestart_) {
+        restartWatcher();
+        rescan(false);
+    } else if (rescanRequested_) {
+        rescan(false);
+    } else if (watcher_) {
+        // Folders the watch limit left out report nothing: their roots are walked at every check
+        // while any is unwatched, so new and grown logs still turn up.
+        const auto unwatched = watcher_->retryRefusedWatches();
+        if (!unwatched.empty()) rescan(false, &unwatched);
+    }
+    std::optional<std::string> problem;
+    if (watcher_ && watcher_->hasRefusedWatches())
+        problem = std::string(MonitorUpdate::watchLimitProblem);
+    if (problem != indexingProblem_) {
+        indexingProblem_ = std::move(problem);
+        pendingEmit_ = true;
     }
 }
 

@@ -54,7 +54,8 @@ DerivedStatus MonitorCore::deriveStatus(const SessionRecord& record, Liveness li
                                         Date now) const {
     if (!record.isSubagent)
         return StatusEngine::derive(record, liveness, now, configuration_.statusPolicy);
-    const Date last = record.lastActivityAt.value_or(Date::distantPast());
+    const Date last =
+        StatusEngine::usableActivityTime(record.lastActivityAt, now).value_or(Date::distantPast());
     if (now.timeIntervalSince(last) < subagentRunningWindow)
         return {SessionStatus::working, std::string(subagentRunningDetail)};
     return {SessionStatus::done, std::nullopt, FinishReason::idleTimeout};

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "CorvaneKit/Model/SessionSnapshot.h"
@@ -24,6 +27,11 @@ struct IndexingProgress {
 };
 
 struct MonitorUpdate {
+    // The indexing problem while the watch limit leaves folders unwatched.
+    static constexpr std::string_view watchLimitProblem =
+        "There are more log folders than the system's watch limit (fs.inotify.max_user_watches): "
+        "changes in some of them are found every 30 seconds, not at once.";
+
     // Every current snapshot, in no particular order.
     std::vector<SessionSnapshot> sessions;
     // Made since the previous full update, in the order made.
@@ -36,6 +44,9 @@ struct MonitorUpdate {
     // False only for the progress-only updates of the first indexing, whose lists are empty: the
     // receiver then applies the progress alone.
     bool includesSessions = true;
+    // What keeps the monitor from seeing every change, in one line for the user (the watch limit
+    // leaves folders unwatched); absent while nothing does. Full updates only.
+    std::optional<std::string> indexingProblem;
 
     bool operator==(const MonitorUpdate&) const = default;
 };

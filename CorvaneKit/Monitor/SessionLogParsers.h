@@ -32,15 +32,13 @@ public:
     void setPricing(const PricingTable& pricing);
 
     // One line of a Claude Code session or sub-agent log, or of a Codex rollout.
-    bool consume(LogSource::Kind kind, std::string_view line, SessionRecord& record);
+    bool consume(LogSource::Kind kind, simdjson::padded_string_view line, SessionRecord& record);
 
     // Rebuilds a chat record from the whole document.
-    void parseChat(std::string_view bytes, SessionRecord& record,
+    void parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                    const ProjectHashResolver& resolveProjectHash) const;
-    // The whole file with the padding the JSON parser reads past its end; nothing on error.
-    static std::optional<simdjson::padded_string> readWholeFile(const std::string& path);
 
-    static std::optional<HistoryEntry> historyEntry(std::string_view line) {
+    static std::optional<HistoryEntry> historyEntry(simdjson::padded_string_view line) {
         return GeminiLogParser::historyEntry(line);
     }
     static void apply(const HistoryEntry& entry, SessionRecord& record) {

@@ -9,6 +9,11 @@
 
 namespace corvane {
 
+// Notifications are muted while `now` is before `mutedUntil`.
+inline bool isMuted(const std::optional<Date>& mutedUntil, Date now) {
+    return mutedUntil && now < *mutedUntil;
+}
+
 struct NotificationRules {
     bool notifyOnFinish = true;
     bool notifyOnWaiting = true;
@@ -17,7 +22,7 @@ struct NotificationRules {
     // Both kinds are suppressed while now is before it.
     std::optional<Date> mutedUntil;
 
-    bool isMuted(Date now) const { return mutedUntil && now < *mutedUntil; }
+    bool isMuted(Date now) const { return corvane::isMuted(mutedUntil, now); }
     void muteForOneHour(Date from) { mutedUntil = from.addingTimeInterval(3600); }
     void unmute() { mutedUntil.reset(); }
 

@@ -31,26 +31,8 @@ constexpr std::string_view apiErrorRetryingText = "API error, retrying";
 constexpr std::array<std::string_view, 5> turnEndingStopReasons = {
     "end_turn", "stop_sequence", "max_tokens", "refusal", "model_context_window_exceeded"};
 
-std::optional<std::string_view> nonEmptyString(std::string_view key, object line) {
-    const auto text = jsonString(key, line);
-    if (!text || text->empty()) return std::nullopt;
-    return text;
-}
-
-// Error texts that are empty or only white space count as missing, so a default text shows.
-std::optional<std::string_view> nonBlankString(std::string_view key, object line) {
-    const auto text = jsonString(key, line);
-    if (!text || trimmingWhitespaceAndNewlines(*text).empty()) return std::nullopt;
-    return text;
-}
-
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
-}
-
-void setPhase(SessionRecord& record, ActivityPhase phase, std::optional<Date> timestamp) {
-    record.phase = phase;
-    if (timestamp) record.phaseSince = timestamp;
 }
 
 bool isPending(const SessionRecord& record, std::string_view id) {
@@ -74,7 +56,7 @@ std::optional<std::string_view> firstText(std::optional<simdjson::dom::array> bl
         object block;
         if (element.get(block)) continue;
         if (jsonString("type", block) != "text") continue;
-        if (const auto text = nonBlankString("text", block)) return text;
+        if (const auto text = jsonNonBlankString("text", block)) return text;
     }
     return std::nullopt;
 }
@@ -105,23 +87,16 @@ UserContent userContent(object message) {
     for (const auto element : blocks) {
         object block;
         if (element.get(block)) continue;
-        const auto type = jsonString("type", block);
-        if (type == "tool_result") {
-            // Only an error's text is ever read: it may say that the user refused the tool.
-            const bool isError = jsonBool("is_error", block);
-            content.results.push_back(
-                {jsonString("tool_use_id", block).value_or(""), isError,
-                 isError ? ClaudeLogParser::toolResultText(block) : std::string_view()});
-        } else if (type == "text") {
-            const auto part = jsonString("text", block);
-            if (!part) continue;
-            if (content.text) {
-                *content.text += '\n';
-                *content.text += *part;
-            } else {
-                content.text = std::string(*part);
-            }
-        }
+        if (jsonString("type", block) != "tool_result") continue;
+        // Only an error's text is ever read: it may say that the user refused the tool.
+        const bool isError = jsonBool("is_error", block);
+        content.results.push_back(
+            {jsonString("tool_use_id", block).value_or(""), isError,
+             isError ? ClaudeLogParser::toolResultText(block) : std::string_view()});
+    }
+    // Text beside tool results is never read.
+    if (std::string joined; content.results.empty() && jsonJoinedTexts(blocks, joined, "text")) {
+        content.text = std::move(joined);
     }
     return content;
 }
@@ -137,11 +112,8 @@ std::string_view firstCharacters(std::string_view text, std::size_t count) {
 
 }  // namespace
 
-ClaudeLogParser::ClaudeLogParser(PricingTable pricing, bool isAuxiliary, const Clock* clock)
-    : pricing(std::move(pricing)), isAuxiliary(isAuxiliary), clock_(clock) {
-    static const SystemClock systemClock;
-    if (!clock_) clock_ = &systemClock;
-}
+ClaudeLogParser::ClaudeLogParser(PricingTable pricing, const Clock* clock)
+    : pricing(std::move(pricing)), clock_(&clockOrSystem(clock)) {}
 
 const std::set<std::string, std::less<>>& ClaudeLogParser::knownTypes() {
     static const std::set<std::string, std::less<>> types = {
@@ -160,12 +132,11 @@ ClaudeLogParser::fileEditTools() {
     return tools;
 }
 
-bool ClaudeLogParser::consume(std::string_view line, SessionRecord& record) {
+bool ClaudeLogParser::consume(simdjson::padded_string_view line, SessionRecord& record,
+                              bool isAuxiliary) {
     const auto type = JSONLineScanner::topLevelString("type", line);
     if (!type || !knownTypes().contains(*type)) return false;
-    const auto parsed = JSONLineScanner::object(
-        parser_, simdjson::padded_string_view(line.data(), line.size(),
-                                              line.size() + simdjson::SIMDJSON_PADDING));
+    const auto parsed = JSONLineScanner::object(parser_, line);
     if (!parsed) return false;
     const object entry = *parsed;
 
@@ -173,7 +144,7 @@ bool ClaudeLogParser::consume(std::string_view line, SessionRecord& record) {
     if (const auto text = jsonString("timestamp", entry)) timestamp = LogTime::parse(*text);
 
     const auto setTitle = [&](std::string_view key, std::optional<std::string>& title) {
-        const auto text = nonEmptyString(key, entry);
+        const auto text = jsonNonEmptyString(key, entry);
         if (!text) return false;
         title = truncated(*text, titleLength);
         return true;
@@ -190,7 +161,7 @@ bool ClaudeLogParser::consume(std::string_view line, SessionRecord& record) {
         return true;
     }
 
-    applyCommonFields(entry, timestamp, record);
+    applyCommonFields(entry, timestamp, isAuxiliary, record);
     const bool isSidechain = isAuxiliary || jsonBool("isSidechain", entry);
     if (*type == "assistant") {
         applyAssistant(entry, timestamp, isSidechain, record);
@@ -203,14 +174,14 @@ bool ClaudeLogParser::consume(std::string_view line, SessionRecord& record) {
 }
 
 void ClaudeLogParser::applyCommonFields(object line, std::optional<Date> timestamp,
-                                        SessionRecord& record) const {
+                                        bool isAuxiliary, SessionRecord& record) {
     record.noteTimestamp(timestamp, isAuxiliary);
     if (isAuxiliary) return;
-    if (const auto cwd = nonEmptyString("cwd", line)) {
+    if (const auto cwd = jsonNonEmptyString("cwd", line)) {
         record.cwd = std::string(*cwd);
         if (!record.launchCwd) record.launchCwd = record.cwd;
     }
-    if (const auto branch = nonEmptyString("gitBranch", line))
+    if (const auto branch = jsonNonEmptyString("gitBranch", line))
         record.gitBranch = std::string(*branch);
 }
 
@@ -228,9 +199,9 @@ void ClaudeLogParser::applyAssistant(object line, std::optional<Date> timestamp,
         if (jsonBool("isApiErrorMessage", line)) {
             record.lastErrorText =
                 truncated(firstText(blocks).value_or(apiErrorMessageText), TextLengths::error);
-            setPhase(record, ActivityPhase::apiError, timestamp);
+            record.setPhase(ActivityPhase::apiError, timestamp);
         } else {
-            setPhase(record, ActivityPhase::turnEnded, timestamp);
+            record.setPhase(ActivityPhase::turnEnded, timestamp);
         }
         return;
     }
@@ -241,15 +212,12 @@ void ClaudeLogParser::applyAssistant(object line, std::optional<Date> timestamp,
             const TokenUsage usage = tokenUsage(*usageObject);
             const bool fast = jsonString("speed", *usageObject) == "fast";
             const PriceTier tier = pricing.tier(*model, usage.promptTokens(), fast);
-            const Date dayOf = timestamp               ? *timestamp
-                               : record.lastActivityAt ? *record.lastActivityAt
-                                                       : clock_->now();
             // An empty id would merge every message without one into a single report.
-            std::optional<std::string_view> messageID = nonEmptyString("id", *message);
-            if (!messageID) messageID = nonEmptyString("requestId", line);
-            if (!messageID) messageID = nonEmptyString("uuid", line);
+            std::optional<std::string_view> messageID = jsonNonEmptyString("id", *message);
+            if (!messageID) messageID = jsonNonEmptyString("requestId", line);
+            if (!messageID) messageID = jsonNonEmptyString("uuid", line);
             record.recordUsage(messageID ? std::string(*messageID) : randomUUIDString(), usage,
-                               *model, LogTime::dayKey(dayOf), tier, false);
+                               *model, record.usageDay(timestamp, *clock_), tier, false);
         }
     }
 
@@ -298,13 +266,13 @@ void ClaudeLogParser::applyAssistant(object line, std::optional<Date> timestamp,
 
     const ActivityPhase whileTools = toolPhase(record);
     if (stopReason == "tool_use") {
-        setPhase(record, whileTools, timestamp);
+        record.setPhase(whileTools, timestamp);
     } else if (stopReason && std::find(turnEndingStopReasons.begin(), turnEndingStopReasons.end(),
                                        *stopReason) != turnEndingStopReasons.end()) {
         if (!sawOpenToolCall) record.pendingTools.clear();
-        setPhase(record, sawOpenToolCall ? whileTools : ActivityPhase::turnEnded, timestamp);
+        record.setPhase(sawOpenToolCall ? whileTools : ActivityPhase::turnEnded, timestamp);
     } else {
-        setPhase(record, sawOpenToolCall ? whileTools : ActivityPhase::streaming, timestamp);
+        record.setPhase(sawOpenToolCall ? whileTools : ActivityPhase::streaming, timestamp);
     }
 }
 
@@ -323,11 +291,11 @@ void ClaudeLogParser::applyUser(object line, std::optional<Date> timestamp, bool
         });
         if (std::any_of(content.results.begin(), content.results.end(), refusesTool)) {
             record.pendingTools.clear();
-            setPhase(record, ActivityPhase::interrupted, timestamp);
+            record.setPhase(ActivityPhase::interrupted, timestamp);
         } else if (!record.pendingTools.empty()) {
-            setPhase(record, toolPhase(record), timestamp);
+            record.setPhase(toolPhase(record), timestamp);
         } else {
-            setPhase(record, ActivityPhase::awaitingModel, timestamp);
+            record.setPhase(ActivityPhase::awaitingModel, timestamp);
         }
         return;
     }
@@ -337,30 +305,26 @@ void ClaudeLogParser::applyUser(object line, std::optional<Date> timestamp, bool
     if (trimmed.empty()) return;
     if (trimmed.starts_with("[Request interrupted by user")) {
         record.pendingTools.clear();
-        setPhase(record, ActivityPhase::interrupted, timestamp);
+        record.setPhase(ActivityPhase::interrupted, timestamp);
         return;
     }
     if (jsonBool("isMeta", line)) return;
     if (contains(trimmed, "<local-command-stdout>") ||
         contains(trimmed, "<local-command-stderr>") || trimmed.starts_with("<local-command")) {
-        setPhase(record, ActivityPhase::turnEnded, timestamp);
+        record.setPhase(ActivityPhase::turnEnded, timestamp);
         return;
     }
     if (trimmed.starts_with("<command-name>") || trimmed.starts_with("<command-message>")) {
         if (timestamp) record.turnStartedAt = timestamp;
-        setPhase(record, ActivityPhase::awaitingModel, timestamp);
+        record.setPhase(ActivityPhase::awaitingModel, timestamp);
         return;
     }
 
-    const std::string prompt = PromptText::clean(trimmed);
-    if (prompt.empty()) return;
-    record.turnCount = counterSum(record.turnCount, 1);
-    record.lastPrompt = truncated(prompt, TextLengths::prompt);
-    if (!record.firstPrompt) record.firstPrompt = record.lastPrompt;
+    if (!record.recordPrompt(PromptText::clean(trimmed))) return;
     record.pendingTools.clear();
     record.lastErrorText.reset();
     if (timestamp) record.turnStartedAt = timestamp;
-    setPhase(record, ActivityPhase::awaitingModel, timestamp);
+    record.setPhase(ActivityPhase::awaitingModel, timestamp);
 }
 
 void ClaudeLogParser::applySystem(object line, std::optional<Date> timestamp, bool isSidechain,
@@ -374,14 +338,14 @@ void ClaudeLogParser::applySystem(object line, std::optional<Date> timestamp, bo
             return;
         }
         record.pendingTools.clear();
-        setPhase(record, ActivityPhase::turnEnded, timestamp);
+        record.setPhase(ActivityPhase::turnEnded, timestamp);
     } else if (*subtype == "local_command") {
-        setPhase(record, ActivityPhase::turnEnded, timestamp);
+        record.setPhase(ActivityPhase::turnEnded, timestamp);
     } else if (*subtype == "api_error") {
         std::optional<std::string_view> text;
         if (const auto error = jsonDictionary("error", line))
-            text = nonBlankString("message", *error);
-        if (!text) text = nonBlankString("content", line);
+            text = jsonNonBlankString("message", *error);
+        if (!text) text = jsonNonBlankString("content", line);
         record.lastErrorText = truncated(text.value_or(apiErrorRetryingText), TextLengths::error);
     }
 }

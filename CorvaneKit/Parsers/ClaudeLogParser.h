@@ -30,20 +30,17 @@ public:
 
     // Consulted only to choose the long-context price tier.
     PricingTable pricing;
-    // The log is a sub-agent's own file: every line counts as a sidechain, and its timestamps
-    // never move the record's start.
-    bool isAuxiliary = false;
 
     // `clock` gives the day of usage on a line when neither it nor the record has a timestamp;
     // it must outlive the parser. Without one the system clock is used.
-    ClaudeLogParser(PricingTable pricing, bool isAuxiliary, const Clock* clock = nullptr);
+    explicit ClaudeLogParser(PricingTable pricing, const Clock* clock = nullptr);
 
-    // Applies one log line (without its line feed) to `record`. False when the line is left
+    // Applies one log line (without its line feed, parsed in place in its padded buffer) to
+    // `record`. `isAuxiliary`: the line is from a sub-agent's own file, so it counts as a
+    // sidechain and its timestamps never move the record's start. False when the line is left
     // aside (not JSON, not an object, an ignored type, a title the record does not take), true
     // when the record may have changed. Never throws.
-    // Padding: at least simdjson::SIMDJSON_PADDING readable bytes must follow `line` in memory
-    // (IncrementalFileReader's lines have them), so that the line is parsed without a copy.
-    bool consume(std::string_view line, SessionRecord& record);
+    bool consume(simdjson::padded_string_view line, SessionRecord& record, bool isAuxiliary);
 
     // The values of a line's "type" that the parser reads; every other line is ignored.
     static const std::set<std::string, std::less<>>& knownTypes();
@@ -55,8 +52,8 @@ public:
     static std::string_view toolResultText(simdjson::dom::object block);
 
 private:
-    void applyCommonFields(simdjson::dom::object line, std::optional<Date> timestamp,
-                           SessionRecord& record) const;
+    static void applyCommonFields(simdjson::dom::object line, std::optional<Date> timestamp,
+                                  bool isAuxiliary, SessionRecord& record);
     void applyAssistant(simdjson::dom::object line, std::optional<Date> timestamp, bool isSidechain,
                         SessionRecord& record) const;
     void applyUser(simdjson::dom::object line, std::optional<Date> timestamp, bool isSidechain,
@@ -64,7 +61,7 @@ private:
     void applySystem(simdjson::dom::object line, std::optional<Date> timestamp, bool isSidechain,
                      SessionRecord& record) const;
 
-    const Clock* clock_;
+    const Clock* clock_;  // never null
     simdjson::dom::parser parser_;
 };
 

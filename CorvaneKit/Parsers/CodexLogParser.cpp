@@ -49,48 +49,18 @@ constexpr std::string_view streamErrorText = "Connection problem, retrying";
 
 constexpr int nicknameLimit = 80;
 
-std::optional<std::string_view> nonEmpty(std::optional<std::string_view> text) {
-    if (text && !text->empty()) return text;
-    return std::nullopt;
-}
-
-// An error message of nothing but white space says nothing; the default text stands in for it.
-std::optional<std::string_view> nonBlank(std::optional<std::string_view> text) {
-    if (text && !trimmingWhitespaceAndNewlines(*text).empty()) return text;
-    return std::nullopt;
-}
-
-void setPhase(SessionRecord& record, ActivityPhase phase, std::optional<Date> timestamp) {
-    record.phase = phase;
-    if (timestamp) record.phaseSince = timestamp;
-}
-
 void setAssistantText(SessionRecord& record, std::string_view text) {
     if (!text.empty()) record.lastAssistantText = truncated(text, TextLengths::assistantText);
-}
-
-// The "text" members of the array's object elements joined with line feeds; absent when none.
-std::optional<std::string> joinedTexts(simdjson::dom::array elements) {
-    std::optional<std::string> joined;
-    for (const auto element : elements) {
-        object part;
-        if (element.get(part)) continue;
-        const auto text = jsonString("text", part);
-        if (!text) continue;
-        if (joined) {
-            *joined += '\n';
-            *joined += *text;
-        } else {
-            joined.emplace(*text);
-        }
-    }
-    return joined;
 }
 
 // An item's own "text" (even when empty), else the texts of its "content" parts.
 std::optional<std::string> contentText(object item) {
     if (const auto text = jsonString("text", item)) return std::string(*text);
-    if (const auto content = jsonArray("content", item)) return joinedTexts(*content);
+    std::string joined;
+    if (const auto content = jsonArray("content", item);
+        content && jsonJoinedTexts(*content, joined)) {
+        return joined;
+    }
     return std::nullopt;
 }
 
@@ -113,15 +83,10 @@ bool advanced(const TokenUsage& total, const TokenUsage& previous) {
            total.reasoning > previous.reasoning || total.webSearches > previous.webSearches;
 }
 
-const Clock* systemClockIfNull(const Clock* clock) {
-    static const SystemClock systemClock;
-    return clock ? clock : &systemClock;
-}
-
 }  // namespace
 
 CodexLogParser::CodexLogParser(PricingTable pricing, const Clock* clock)
-    : pricing(std::move(pricing)), clock_(systemClockIfNull(clock)) {}
+    : pricing(std::move(pricing)), clock_(&clockOrSystem(clock)) {}
 
 const CodexLogParser::TypeNames& CodexLogParser::knownTypes() {
     static const TypeNames names = [] {
@@ -132,19 +97,17 @@ const CodexLogParser::TypeNames& CodexLogParser::knownTypes() {
     return names;
 }
 
-bool CodexLogParser::consume(std::string_view line, SessionRecord& record) {
+bool CodexLogParser::consume(simdjson::padded_string_view line, SessionRecord& record) {
     const auto type = JSONLineScanner::topLevelString("type", line);
     if (!type) return false;
     const auto kind = lineKind(*type);
     if (!kind) return false;
-    const auto parsed = JSONLineScanner::object(
-        parser_, simdjson::padded_string_view(line.data(), line.size(),
-                                              line.size() + simdjson::SIMDJSON_PADDING));
+    const auto parsed = JSONLineScanner::object(parser_, line);
     if (!parsed) return false;
 
     const auto timestamp = LogTime::parseAny((*parsed)["timestamp"]);
-    record.noteTimestamp(timestamp, false);
     const object payload = jsonDictionary("payload", *parsed).value_or(*parsed);
+    record.noteTimestamp(timestamp, false);
     switch (*kind) {
         case LineKind::sessionMeta:
             applySessionMeta(payload, record);
@@ -182,33 +145,33 @@ void CodexLogParser::applySessionMeta(object meta, SessionRecord& record) {
         if (!record.startedAt || *started < *record.startedAt) record.startedAt = started;
     }
     // The first session metadata names the session's folder; later ones do not move it.
-    if (const auto cwd = nonEmpty(jsonString("cwd", meta))) {
+    if (const auto cwd = jsonNonEmptyString("cwd", meta)) {
         if (!record.launchCwd) record.launchCwd.emplace(*cwd);
         if (!record.cwd) record.cwd.emplace(*cwd);
     }
     if (const auto git = jsonDictionary("git", meta)) {
-        if (const auto branch = nonEmpty(jsonString("branch", *git))) {
+        if (const auto branch = jsonNonEmptyString("branch", *git)) {
             record.gitBranch.emplace(*branch);
         }
     }
-    if (const auto parent = nonEmpty(jsonString("parent_thread_id", meta))) {
+    if (const auto parent = jsonNonEmptyString("parent_thread_id", meta)) {
         record.isSubagent = true;
         record.parentSessionId.emplace(*parent);
     } else if (const auto source = jsonDictionary("source", meta);
                source && !source->at_key("subagent").error()) {
         record.isSubagent = true;
     }
-    if (const auto nickname = nonEmpty(jsonString("agent_nickname", meta));
+    if (const auto nickname = jsonNonEmptyString("agent_nickname", meta);
         nickname && !record.customTitle) {
         record.customTitle = truncated(*nickname, nicknameLimit);
     }
 }
 
 void CodexLogParser::applyTurnContext(object context, SessionRecord& record) {
-    if (const auto model = nonEmpty(jsonString("model", context))) {
+    if (const auto model = jsonNonEmptyString("model", context)) {
         record.currentModel.emplace(*model);
     }
-    if (const auto cwd = nonEmpty(jsonString("cwd", context))) {
+    if (const auto cwd = jsonNonEmptyString("cwd", context)) {
         if (!record.launchCwd) record.launchCwd.emplace(*cwd);
         record.cwd.emplace(*cwd);
     }
@@ -222,39 +185,40 @@ void CodexLogParser::applyEvent(object event, std::optional<Date> timestamp,
         record.pendingTools.clear();
         record.lastErrorText.reset();
         if (timestamp) record.turnStartedAt = timestamp;
-        setPhase(record, ActivityPhase::awaitingModel, timestamp);
+        record.setPhase(ActivityPhase::awaitingModel, timestamp);
     } else if (*type == "task_complete") {
         record.pendingTools.clear();
         if (const auto message = jsonString("last_agent_message", event)) {
             setAssistantText(record, *message);
         }
-        setPhase(record, ActivityPhase::turnEnded, timestamp);
+        record.setPhase(ActivityPhase::turnEnded, timestamp);
     } else if (*type == "turn_aborted") {
         record.pendingTools.clear();
-        setPhase(record, ActivityPhase::interrupted, timestamp);
+        record.setPhase(ActivityPhase::interrupted, timestamp);
     } else if (*type == "token_count") {
         applyTokenCount(event, timestamp, record);
     } else if (*type == "item_completed") {
         if (const auto item = jsonDictionary("item", event)) applyCompletedItem(*item, record);
     } else if (*type == "user_message") {
-        if (const auto message = jsonString("message", event)) applyUserPrompt(*message, record);
+        if (const auto message = jsonString("message", event))
+            record.recordPrompt(PromptText::clean(*message));
     } else if (*type == "agent_message") {
         if (const auto message = jsonString("message", event)) setAssistantText(record, *message);
     } else if (*type == "error") {
-        record.lastErrorText = truncated(nonBlank(jsonString("message", event)).value_or(errorText),
-                                         TextLengths::error);
+        record.lastErrorText =
+            truncated(jsonNonBlankString("message", event).value_or(errorText), TextLengths::error);
         record.pendingTools.clear();
-        setPhase(record, ActivityPhase::apiError, timestamp);
+        record.setPhase(ActivityPhase::apiError, timestamp);
     } else if (*type == "stream_error") {
         record.lastErrorText = truncated(
-            nonBlank(jsonString("message", event)).value_or(streamErrorText), TextLengths::error);
+            jsonNonBlankString("message", event).value_or(streamErrorText), TextLengths::error);
     } else if (*type == "exec_approval_request" || *type == "apply_patch_approval_request" ||
                *type == "request_user_input" || *type == "elicitation_request") {
-        setPhase(record, ActivityPhase::askingUser, timestamp);
+        record.setPhase(ActivityPhase::askingUser, timestamp);
     } else if (*type == "exec_command_begin") {
-        setPhase(record, ActivityPhase::toolRunning, timestamp);
+        record.setPhase(ActivityPhase::toolRunning, timestamp);
     } else if (*type == "exec_command_end" || *type == "patch_apply_end") {
-        setPhase(record, ActivityPhase::awaitingModel, timestamp);
+        record.setPhase(ActivityPhase::awaitingModel, timestamp);
     }
 }
 
@@ -276,7 +240,8 @@ void CodexLogParser::applyTokenCount(object event, std::optional<Date> timestamp
     const TokenUsage usage = tokenUsage(*last);
     if (usage.isZero()) return;
     const std::string model = record.currentModel.value_or(std::string(defaultModel));
-    record.fallbackLedger.add(usage, model, usageDay(timestamp, record), usageTier(model, usage));
+    record.fallbackLedger.add(usage, model, record.usageDay(timestamp, *clock_),
+                              usageTier(model, usage));
 }
 
 void CodexLogParser::applyTokenUsageRecord(object usageRecord, std::optional<Date> timestamp,
@@ -284,35 +249,26 @@ void CodexLogParser::applyTokenUsageRecord(object usageRecord, std::optional<Dat
     const auto usageObject = jsonDictionary("usage", usageRecord);
     if (!usageObject) return;
     const TokenUsage usage = tokenUsage(*usageObject);
-    const auto named = nonEmpty(jsonString("model", usageRecord));
+    const auto named = jsonNonEmptyString("model", usageRecord);
     const std::string model =
         named ? std::string(*named) : record.currentModel.value_or(std::string(defaultModel));
     std::string messageID;
-    if (const auto response = nonEmpty(jsonString("response_id", usageRecord))) {
+    if (const auto response = jsonNonEmptyString("response_id", usageRecord)) {
         messageID = *response;
     } else {
-        messageID = nonEmpty(jsonString("turn_id", usageRecord)).value_or("turn");
+        messageID = jsonNonEmptyString("turn_id", usageRecord).value_or("turn");
         messageID += '-';
         messageID += decimalSeconds(timestamp ? timestamp->secondsSince1970 : 0.0);
     }
-    record.recordUsage(messageID, usage, model, usageDay(timestamp, record),
+    record.recordUsage(messageID, usage, model, record.usageDay(timestamp, *clock_),
                        usageTier(model, usage), false);
-}
-
-void CodexLogParser::applyUserPrompt(std::string_view text, SessionRecord& record) {
-    const std::string prompt = PromptText::clean(text);
-    if (prompt.empty()) return;
-    record.turnCount = counterSum(record.turnCount, 1);
-    std::string shortened = truncated(prompt, TextLengths::prompt);
-    if (!record.firstPrompt) record.firstPrompt = shortened;
-    record.lastPrompt = std::move(shortened);
 }
 
 void CodexLogParser::applyCompletedItem(object item, SessionRecord& record) {
     const auto type = jsonString("type", item);
     if (!type) return;
     if (*type == "UserMessage") {
-        if (const auto text = contentText(item)) applyUserPrompt(*text, record);
+        if (const auto text = contentText(item)) record.recordPrompt(PromptText::clean(*text));
     } else if (*type == "AgentMessage") {
         if (const auto text = contentText(item)) setAssistantText(record, *text);
     } else if (*type == "FileChange") {
@@ -346,12 +302,14 @@ void CodexLogParser::applyResponseItem(object item, std::optional<Date> timestam
                           [&](const PendingTool& tool) { return tool.id == *callID; });
         }
         if (record.pendingTools.empty()) {
-            setPhase(record, ActivityPhase::awaitingModel, timestamp);
+            record.setPhase(ActivityPhase::awaitingModel, timestamp);
         }
     } else if (*type == "message") {
         if (jsonString("role", item) != "assistant") return;
-        if (const auto content = jsonArray("content", item)) {
-            if (const auto text = joinedTexts(*content)) setAssistantText(record, *text);
+        std::string text;
+        if (const auto content = jsonArray("content", item);
+            content && jsonJoinedTexts(*content, text)) {
+            setAssistantText(record, text);
         }
     }
 }
@@ -360,8 +318,8 @@ void CodexLogParser::applyToolCall(object call, std::string_view type,
                                    std::optional<Date> timestamp, SessionRecord& record) {
     const std::string_view fallbackName = type == "local_shell_call" ? "shell" : "tool";
     const std::string_view name = jsonString("name", call).value_or(fallbackName);
-    auto id = nonEmpty(jsonString("call_id", call));
-    if (!id) id = nonEmpty(jsonString("id", call));
+    auto id = jsonNonEmptyString("call_id", call);
+    if (!id) id = jsonNonEmptyString("id", call);
     // A call logged again, even after its result came back, was counted and answered already:
     // pending it again would leave a finished tool waiting for approval.
     if (!record.recordToolUse(name, id)) return;
@@ -381,14 +339,7 @@ void CodexLogParser::applyToolCall(object call, std::string_view type,
     }
     const bool asks =
         StatusEngine::askingTools().contains(name) || name.starts_with("request_user_input");
-    setPhase(record, asks ? ActivityPhase::askingUser : ActivityPhase::toolRunning, timestamp);
-}
-
-std::string CodexLogParser::usageDay(std::optional<Date> timestamp,
-                                     const SessionRecord& record) const {
-    if (timestamp) return LogTime::dayKey(*timestamp);
-    if (record.lastActivityAt) return LogTime::dayKey(*record.lastActivityAt);
-    return LogTime::dayKey(clock_->now());
+    record.setPhase(asks ? ActivityPhase::askingUser : ActivityPhase::toolRunning, timestamp);
 }
 
 PriceTier CodexLogParser::usageTier(std::string_view model, const TokenUsage& usage) const {

@@ -40,11 +40,10 @@ public:
     // The accepted top-level "type" values; lines of any other type are left aside unparsed.
     static const TypeNames& knownTypes();
 
-    // One line of the log, without its line feed. At least simdjson::SIMDJSON_PADDING readable
-    // bytes must follow the line in memory (IncrementalFileReader's lines have them), so it is
-    // parsed in place. True for every line of an accepted type that is a JSON object (the record
-    // may have changed); false, leaving the record untouched, for any other line. Never throws.
-    bool consume(std::string_view line, SessionRecord& record);
+    // One line of the log, without its line feed, parsed in place in its padded buffer. True for
+    // every line of an accepted type that is a JSON object (the record may have changed); false,
+    // leaving the record untouched, for any other line. Never throws.
+    bool consume(simdjson::padded_string_view line, SessionRecord& record);
 
     // Token counts of a Codex usage object; input excludes cached and cache-written tokens.
     static TokenUsage tokenUsage(simdjson::dom::object usage);
@@ -66,13 +65,11 @@ private:
                                   SessionRecord& record);
     static void applyToolCall(simdjson::dom::object call, std::string_view type,
                               std::optional<Date> timestamp, SessionRecord& record);
-    static void applyUserPrompt(std::string_view text, SessionRecord& record);
 
-    // The day and tier under which one usage report is booked.
-    std::string usageDay(std::optional<Date> timestamp, const SessionRecord& record) const;
+    // The tier under which one usage report is booked.
     PriceTier usageTier(std::string_view model, const TokenUsage& usage) const;
 
-    const Clock* clock_;
+    const Clock* clock_;  // never null
     simdjson::dom::parser parser_;
 };
 

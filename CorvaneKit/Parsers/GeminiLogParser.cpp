@@ -44,35 +44,13 @@ bool isBlank(std::string_view text) { return trimmingWhitespaceAndNewlines(text)
 std::optional<std::string_view> firstString(object o, std::initializer_list<std::string_view> keys,
                                             bool skipEmpty) {
     for (const auto key : keys) {
-        const auto text = jsonString(key, o);
-        if (text && !(skipEmpty && text->empty())) return text;
+        const auto text = skipEmpty ? jsonNonEmptyString(key, o) : jsonString(key, o);
+        if (text) return text;
     }
     return std::nullopt;
 }
 
-// A text member with something in it besides white space; anything else counts as absent.
-std::optional<std::string_view> nonBlankString(std::string_view key, object o) {
-    const auto text = jsonString(key, o);
-    if (!text || isBlank(*text)) return std::nullopt;
-    return text;
-}
-
 std::optional<Date> timestampOf(object o) { return LogTime::parseAny(o["timestamp"]); }
-
-void setPhase(SessionRecord& record, ActivityPhase phase, std::optional<Date> timestamp) {
-    record.phase = phase;
-    if (timestamp) record.phaseSince = timestamp;
-}
-
-// A prompt that cleans to nothing (only injected spans or white space) is no turn.
-void notePrompt(SessionRecord& record, std::string_view text) {
-    const auto cleaned = PromptText::clean(text);
-    if (cleaned.empty()) return;
-    record.turnCount = counterSum(record.turnCount, 1);
-    auto prompt = truncated(cleaned, TextLengths::prompt);
-    if (!record.firstPrompt) record.firstPrompt = prompt;
-    record.lastPrompt = std::move(prompt);
-}
 
 // "content" as a text, or the "text" strings of its parts joined with line feeds (in `joined`).
 std::optional<std::string_view> messageText(object message, std::string& joined) {
@@ -80,19 +58,7 @@ std::optional<std::string_view> messageText(object message, std::string& joined)
     if (message["content"].get(content)) return std::nullopt;
     if (std::string_view text; !content.get_string().get(text)) return text;
     simdjson::dom::array parts;
-    if (content.get_array().get(parts)) return std::nullopt;
-    joined.clear();
-    bool found = false;
-    for (const auto part : parts) {
-        object partObject;
-        if (part.get_object().get(partObject)) continue;
-        const auto text = jsonString("text", partObject);
-        if (!text) continue;
-        if (found) joined += '\n';
-        joined += *text;
-        found = true;
-    }
-    if (!found) return std::nullopt;
+    if (content.get_array().get(parts) || !jsonJoinedTexts(parts, joined)) return std::nullopt;
     return std::string_view(joined);
 }
 
@@ -132,13 +98,11 @@ struct GeminiLogParser::ChatState {
 };
 
 GeminiLogParser::GeminiLogParser(PricingTable pricing, const Clock* clock)
-    : pricing(std::move(pricing)), clock_(clock) {}
+    : pricing(std::move(pricing)), clock_(&clockOrSystem(clock)) {}
 
-void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
+void GeminiLogParser::parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                                 const ProjectHashResolver& resolveProjectHash) {
-    const simdjson::padded_string_view padded(bytes.data(), bytes.size(),
-                                              bytes.size() + simdjson::SIMDJSON_PADDING);
-    const auto root = JSONLineScanner::object(parser_, padded);
+    const auto root = JSONLineScanner::object(parser_, bytes);
     if (!root) return;
 
     record.resetKeepingIdentity();
@@ -173,11 +137,13 @@ void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
         const auto type = jsonString("type", message);
         if (!type) continue;
         if (*type == "user") {
-            if (const auto text = messageText(message, state.joined)) notePrompt(record, *text);
+            if (const auto text = messageText(message, state.joined)) {
+                record.recordPrompt(PromptText::clean(*text));
+            }
             record.lastErrorText.reset();
             if (timestamp) record.turnStartedAt = timestamp;
             record.pendingTools.clear();
-            setPhase(record, ActivityPhase::awaitingModel, timestamp);
+            record.setPhase(ActivityPhase::awaitingModel, timestamp);
         } else if (*type == "gemini" || *type == "model" || *type == "assistant") {
             applyModelMessage(message, timestamp, messageText(message, state.joined), record,
                               state);
@@ -186,7 +152,7 @@ void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
             // A blank message would leave the error without words.
             record.lastErrorText =
                 truncated(text && !isBlank(*text) ? *text : defaultErrorText, TextLengths::error);
-            setPhase(record, ActivityPhase::apiError, timestamp);
+            record.setPhase(ActivityPhase::apiError, timestamp);
         }
     }
 }
@@ -194,7 +160,7 @@ void GeminiLogParser::parseChat(std::string_view bytes, SessionRecord& record,
 void GeminiLogParser::applyModelMessage(object message, std::optional<Date> timestamp,
                                         std::optional<std::string_view> text, SessionRecord& record,
                                         ChatState& state) const {
-    const auto named = nonBlankString("model", message);
+    const auto named = jsonNonBlankString("model", message);
     const std::string model = named                 ? std::string(*named)
                               : record.currentModel ? *record.currentModel
                                                     : std::string(defaultModel);
@@ -205,10 +171,6 @@ void GeminiLogParser::applyModelMessage(object message, std::optional<Date> time
 
     if (const auto tokens = jsonDictionary("tokens", message)) {
         const TokenUsage usage = tokenUsage(*tokens);
-        const Date day = timestamp               ? *timestamp
-                         : record.lastActivityAt ? *record.lastActivityAt
-                         : clock_                ? clock_->now()
-                                                 : SystemClock().now();
         auto threshold = state.longContextThresholds.find(model);
         if (threshold == state.longContextThresholds.end()) {
             const auto row = pricing.price(model);
@@ -225,7 +187,8 @@ void GeminiLogParser::applyModelMessage(object message, std::optional<Date> time
         const auto id = jsonString("id", message);
         const std::string messageID =
             id && !id->empty() ? std::string(*id) : timestampMessageID(timestamp);
-        record.recordUsage(messageID, usage, model, LogTime::dayKey(day), tier, false);
+        record.recordUsage(messageID, usage, model, record.usageDay(timestamp, *clock_), tier,
+                           false);
     }
 
     bool awaitsApproval = false;
@@ -234,7 +197,7 @@ void GeminiLogParser::applyModelMessage(object message, std::optional<Date> time
         for (const auto element : *calls) {
             object call;
             if (element.get_object().get(call)) continue;
-            const std::string_view name = nonBlankString("name", call).value_or("tool");
+            const std::string_view name = jsonNonBlankString("name", call).value_or("tool");
             auto id = jsonString("id", call);
             if (id && id->empty()) id.reset();
             if (record.recordToolUse(name, id) && contains(fileEditTools, name)) {
@@ -262,19 +225,17 @@ void GeminiLogParser::applyModelMessage(object message, std::optional<Date> time
             awaitsApproval = awaitsApproval || isAwaiting;
         }
     }
-    setPhase(record,
-             awaitsApproval ? ActivityPhase::askingUser
-             : running      ? ActivityPhase::toolRunning
-                            : ActivityPhase::turnEnded,
-             timestamp);
+    record.setPhase(awaitsApproval ? ActivityPhase::askingUser
+                    : running      ? ActivityPhase::toolRunning
+                                   : ActivityPhase::turnEnded,
+                    timestamp);
 }
 
-std::optional<GeminiLogParser::HistoryEntry> GeminiLogParser::historyEntry(std::string_view line) {
+std::optional<GeminiLogParser::HistoryEntry> GeminiLogParser::historyEntry(
+    simdjson::padded_string_view line) {
     // Lines are small and arrive one at a time; one parser per thread serves them all.
     thread_local simdjson::dom::parser parser;
-    const simdjson::padded_string_view padded(line.data(), line.size(),
-                                              line.size() + simdjson::SIMDJSON_PADDING);
-    const auto root = JSONLineScanner::object(parser, padded);
+    const auto root = JSONLineScanner::object(parser, line);
     if (!root) return std::nullopt;
     const auto conversationID = firstString(*root, {"conversationId", "sessionId"}, true);
     if (!conversationID) return std::nullopt;
@@ -296,9 +257,9 @@ void GeminiLogParser::apply(const HistoryEntry& entry, SessionRecord& record) {
         if (!record.launchCwd) record.launchCwd = entry.workspace;
         record.cwd = entry.workspace;
     }
-    notePrompt(record, entry.prompt);
+    record.recordPrompt(PromptText::clean(entry.prompt));
     if (entry.timestamp) record.turnStartedAt = entry.timestamp;
-    setPhase(record, ActivityPhase::awaitingModel, entry.timestamp);
+    record.setPhase(ActivityPhase::awaitingModel, entry.timestamp);
 }
 
 }  // namespace corvane

@@ -44,16 +44,14 @@ public:
     explicit GeminiLogParser(PricingTable pricing, const Clock* clock = nullptr);
 
     // Rebuilds `record` from the whole chat document (identity and the monitor's own facts
-    // kept); bytes that are not a JSON object leave it exactly as it was. At least
-    // SIMDJSON_PADDING readable bytes must follow `bytes` (a simdjson::padded_string, or a
-    // buffer read with that much spare room); they are parsed in place. Holds the document's
-    // parse buffers until the parser is destroyed, so build one parser per ingestion.
-    void parseChat(std::string_view bytes, SessionRecord& record,
+    // kept), parsed in place; bytes that are not a JSON object leave it exactly as it was. Holds
+    // the document's parse buffers until the parser is destroyed, so build one parser per
+    // ingestion.
+    void parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                    const ProjectHashResolver& resolveProjectHash);
 
-    // Nothing for a line that is not a JSON object or names no conversation. At least
-    // SIMDJSON_PADDING readable bytes must follow `line`, as IncrementalFileReader provides.
-    static std::optional<HistoryEntry> historyEntry(std::string_view line);
+    // Nothing for a line that is not a JSON object or names no conversation.
+    static std::optional<HistoryEntry> historyEntry(simdjson::padded_string_view line);
 
     // A history shows prompts only: the record loses its completion signals.
     static void apply(const HistoryEntry& entry, SessionRecord& record);
@@ -66,7 +64,7 @@ private:
                            std::optional<std::string_view> text, SessionRecord& record,
                            ChatState& state) const;
 
-    const Clock* clock_;
+    const Clock* clock_;  // never null
     simdjson::dom::parser parser_;
 };
 

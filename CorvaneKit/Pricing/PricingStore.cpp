@@ -1,13 +1,16 @@
 #include "CorvaneKit/Pricing/PricingStore.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "CorvaneKit/Pricing/PricingTableJSON.h"
 #include "CorvaneKit/Support/AtomicFile.h"
 #include "CorvaneKit/Support/EmbeddedResources.h"
+#include "CorvaneKit/Support/FileContents.h"
 
 namespace corvane {
 namespace {
@@ -29,12 +32,20 @@ std::string parserReason(const nlohmann::json::exception& error) {
     return std::string(text);
 }
 
-std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+// Moves the unusable file to the first free quarantine name, never over an earlier one; the name
+// used, or nothing.
+std::optional<std::string> setAside(const fs::path& location) {
+    constexpr std::string_view stem = "pricing.invalid";
+    for (int n = 1; n <= PricingStore::maxQuarantines; ++n) {
+        const std::string name =
+            std::string(stem) + (n == 1 ? "" : "-" + std::to_string(n)) + ".json";
+        const fs::path target = location.parent_path() / name;
+        if (::renameat2(AT_FDCWD, location.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+            0)
+            return name;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -89,24 +100,22 @@ PricingStore::LoadResult PricingStore::loadOrCreate(const fs::path& location,
     std::optional<std::string> notice;
     // Only a regular file is read: a folder or a pipe at the location is no table.
     if (fs::is_regular_file(location, ec)) {
-        if (auto bytes = readFile(location)) {
+        if (const auto bytes = readFileBytes(location.string())) {
             try {
-                return {decode(*bytes), std::nullopt};
+                return {decode(bytes->view()), std::nullopt};
             } catch (const StoreError&) {
                 // Set aside below.
             }
         }
-        const fs::path quarantine = location.parent_path() / quarantineFileName;
-        fs::remove(quarantine, ec);
-        fs::rename(location, quarantine, ec);
+        const auto quarantine = setAside(location);
         const std::string name = location.filename().string();
-        if (ec) {
+        if (!quarantine) {
             // Writing the built-in table now would destroy the user's only copy.
             return {bundledDefaults(resources),
                     name + " could not be read and could not be moved to " + quarantineFileName +
                         "; it was left as it is and built-in prices are in use"};
         }
-        notice = name + " could not be read and was moved to " + quarantineFileName +
+        notice = name + " could not be read and was moved to " + *quarantine +
                  "; built-in prices are in use";
     }
     PricingTable table = bundledDefaults(resources);

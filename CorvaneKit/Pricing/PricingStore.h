@@ -42,7 +42,10 @@ public:
         std::optional<std::string> notice;
     };
 
+    // The first name an unusable file is moved to; later ones take "pricing.invalid-2.json" and
+    // so on, up to `maxQuarantines` kept files.
     static constexpr const char* quarantineFileName = "pricing.invalid.json";
+    static constexpr int maxQuarantines = 1000;
 
     PricingStore() = delete;
 

@@ -152,32 +152,53 @@ private:
     std::string where_;
 };
 
-LongContextPrice readLongContext(const ObjectReader& r) {
+// Far above any real price: a negative, infinite or absurd price would give absurd costs.
+constexpr double maxPrice = 1'000'000;
+
+// A price member of the row of `model` (none for the table's web-search price).
+double checkedPrice(const ObjectReader& r, const char* key, double value,
+                    const std::string& model) {
+    if (std::isfinite(value) && value >= 0 && value <= maxPrice) return value;
+    std::string subject = r.subject(key);
+    if (!model.empty()) subject += " of the model " + model;
+    const bool perRequest = std::string_view(key) == "webSearchPerRequest";
+    throw PricingJSONError("price out of range for " + subject +
+                           ": expected 0 to 1000000 USD per " +
+                           (perRequest ? "request" : "million tokens"));
+}
+
+LongContextPrice readLongContext(const ObjectReader& r, const std::string& model) {
+    const auto price = [&](const char* key) {
+        return checkedPrice(r, key, r.requiredNumber(key), model);
+    };
     return LongContextPrice{
         .thresholdTokens = r.requiredInteger("thresholdTokens"),
-        .input = r.requiredNumber("input"),
-        .output = r.requiredNumber("output"),
-        .cacheWrite5m = r.requiredNumber("cacheWrite5m"),
-        .cacheWrite1h = r.requiredNumber("cacheWrite1h"),
-        .cacheRead = r.requiredNumber("cacheRead"),
+        .input = price("input"),
+        .output = price("output"),
+        .cacheWrite5m = price("cacheWrite5m"),
+        .cacheWrite1h = price("cacheWrite1h"),
+        .cacheRead = price("cacheRead"),
     };
 }
 
 ModelPrice readModelPrice(const ObjectReader& r) {
     ModelPrice price;
     price.id = r.requiredString("id");
+    const auto checked = [&](const char* key, double fallback) {
+        return checkedPrice(r, key, r.number(key, fallback), price.id);
+    };
     price.displayName = r.string("displayName", price.id);
     price.provider = r.string("provider", "other");
     price.matches = r.strings("matches");
-    price.input = r.number("input", 0);
-    price.output = r.number("output", 0);
-    price.cacheWrite5m = r.number("cacheWrite5m", price.input);
-    price.cacheWrite1h = r.number("cacheWrite1h", price.cacheWrite5m);
-    price.cacheRead = r.number("cacheRead", price.input);
+    price.input = checked("input", 0);
+    price.output = checked("output", 0);
+    price.cacheWrite5m = checked("cacheWrite5m", price.input);
+    price.cacheWrite1h = checked("cacheWrite1h", price.cacheWrite5m);
+    price.cacheRead = checked("cacheRead", price.input);
     price.fastMultiplier = r.number("fastMultiplier", 1.0);
     if (const json* longContext = r.present("longContext")) {
         const std::string where = r.where().empty() ? "longContext" : r.where() + ".longContext";
-        price.longContext = readLongContext(ObjectReader(*longContext, where));
+        price.longContext = readLongContext(ObjectReader(*longContext, where), price.id);
     }
     price.estimate = r.boolean("estimate", false);
     price.note = r.optionalString("note");
@@ -249,7 +270,7 @@ nlohmann::json toJSON(const PricingTable& table) {
 }
 
 LongContextPrice longContextPriceFromJSON(const nlohmann::json& json) {
-    return readLongContext(ObjectReader(json, ""));
+    return readLongContext(ObjectReader(json, ""), "");
 }
 
 ModelPrice modelPriceFromJSON(const nlohmann::json& json) {
@@ -262,7 +283,8 @@ PricingTable pricingTableFromJSON(const nlohmann::json& json) {
     table.schemaVersion = r.integer("schemaVersion", 1);
     table.updated = r.string("updated", "");
     table.currency = r.string("currency", "USD");
-    table.webSearchPerRequest = r.number("webSearchPerRequest", 0.01);
+    table.webSearchPerRequest =
+        checkedPrice(r, "webSearchPerRequest", r.number("webSearchPerRequest", 0.01), "");
     table.notes = r.optionalString("notes");
     if (const auto* models = r.array("models")) {
         table.models.reserve(models->size());

@@ -6,12 +6,6 @@
 namespace corvane::StatusEngine {
 namespace {
 
-// Log dates are outside input: a non-finite one reads as absent.
-std::optional<Date> usable(const std::optional<Date>& date) {
-    if (date && std::isfinite(date->secondsSince1970)) return date;
-    return std::nullopt;
-}
-
 DerivedStatus stoppedOnError(const SessionRecord& record) {
     return {SessionStatus::errored, record.lastErrorText.value_or("Stopped on an error"),
             FinishReason::error};
@@ -22,7 +16,8 @@ DerivedStatus byTool(const SessionRecord& record, Date lastActivity, Date now,
     if (record.pendingTools.empty()) return {SessionStatus::working, "Running a tool"};
     const PendingTool& tool = record.pendingTools.back();
     const Date start =
-        usable(tool.since).value_or(usable(record.phaseSince).value_or(lastActivity));
+        usableActivityTime(tool.since, now)
+            .value_or(usableActivityTime(record.phaseSince, now).value_or(lastActivity));
     if (quickTools().contains(tool.name) && now.timeIntervalSince(start) >= policy.approvalWait) {
         return {SessionStatus::waiting, "Needs approval: " + tool.name};
     }
@@ -40,6 +35,14 @@ DerivedStatus byQuestion(const SessionRecord& record) {
 
 }  // namespace
 
+std::optional<Date> usableActivityTime(const std::optional<Date>& date, Date now) {
+    constexpr double maxAheadOfNow = 86'400;
+    if (date && std::isfinite(date->secondsSince1970) &&
+        date->timeIntervalSince(now) <= maxAheadOfNow)
+        return date;
+    return std::nullopt;
+}
+
 const ToolNames& quickTools() {
     static const ToolNames names{"Edit",        "MultiEdit",  "Write",   "NotebookEdit",
                                  "Read",        "Glob",       "Grep",    "LS",
@@ -55,8 +58,9 @@ const ToolNames& askingTools() {
 
 DerivedStatus derive(const SessionRecord& record, Liveness liveness, Date now,
                      const StatusPolicy& policy) {
-    const Date lastActivity = usable(record.lastActivityAt)
-                                  .value_or(usable(record.startedAt).value_or(Date::distantPast()));
+    const Date lastActivity =
+        usableActivityTime(record.lastActivityAt, now)
+            .value_or(usableActivityTime(record.startedAt, now).value_or(Date::distantPast()));
     const double idle = now.timeIntervalSince(lastActivity);
 
     // Before the process rules: a session stopped on an error stays errored whatever its process.

@@ -2,6 +2,7 @@
 // Derives a session's status from its record, the liveness of its agent process and the time:
 // pure, no state between calls. Sub-agent sessions get their status elsewhere.
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ const ToolNames& askingTools();
 // Every wait of `policy` counts as passed from the moment the silence equals it.
 DerivedStatus derive(const SessionRecord& record, Liveness liveness, Date now,
                      const StatusPolicy& policy);
+
+// A date from a log as the status reads it: absent when it is not finite or lies more than a day
+// after `now` (a wrong clock or a damaged line, which would otherwise hold a session working).
+std::optional<Date> usableActivityTime(const std::optional<Date>& date, Date now);
 
 // The phrase for a running tool, as in "Running a command". Names compare case-sensitively.
 std::string displayName(std::string_view tool);

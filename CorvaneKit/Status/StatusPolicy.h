@@ -20,6 +20,15 @@ struct StatusPolicy {
     // How long a session without completion signals, or in an unknown phase, counts as working.
     double promptOnlyWorkingWindow;
 
+    // The waits the application runs with.
+    static constexpr StatusPolicy standard() {
+        return {.approvalWait = 30,
+                .staleModelWait = 1200,
+                .idleTimeout = 1800,
+                .exitGrace = 10,
+                .promptOnlyWorkingWindow = 120};
+    }
+
     bool operator==(const StatusPolicy&) const = default;
 
     PropertyValue encode() const;

@@ -1,12 +1,12 @@
 #include "CorvaneKit/Summary/SummaryWriter.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
 #include "CorvaneKit/Format/Format.h"
 #include "CorvaneKit/Support/AtomicFile.h"
+#include "CorvaneKit/Support/FileContents.h"
 #include "CorvaneKit/Support/LocalTime.h"
 #include "CorvaneKit/Support/TextTruncation.h"
 #include "CorvaneKit/Support/UnicodeText.h"
@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kMaxListedFiles = 200;
 constexpr std::size_t kMaxListedTools = 20;
 constexpr int kMaxNameSuffix = 100;
+// Far above any summary written here; a larger file in the way is not one of ours.
+constexpr std::uint64_t kMaxSummaryBytes = 16u << 20;
 
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
@@ -94,11 +96,16 @@ std::string sessionRow(std::string_view sessionId) {
 bool isFreeFor(const std::filesystem::path& path, std::string_view sessionId) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return !error;
-    std::ifstream file(path, std::ios::binary);
+    // Anything but a summary of ours (a folder, a pipe, a file far larger) is someone else's.
+    const auto bytes = readFileBytes(path, kMaxSummaryBytes);
+    if (!bytes) return false;
     const auto wanted = sessionRow(sessionId);
-    for (std::string line; std::getline(file, line);) {
+    for (std::string_view rest = bytes->view(); !rest.empty();) {
+        const auto end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
         if (line == wanted) return true;
-        if (line.starts_with("## ")) break;  // the facts table is over
+        if (line.starts_with("## ") || end == std::string_view::npos) break;  // the facts are over
+        rest.remove_prefix(end + 1);
     }
     return false;
 }

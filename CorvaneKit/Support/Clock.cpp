@@ -14,4 +14,9 @@ double SystemClock::monotonicSeconds() const {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+const Clock& clockOrSystem(const Clock* clock) {
+    static const SystemClock systemClock;
+    return clock ? *clock : systemClock;
+}
+
 }  // namespace corvane

@@ -1,5 +1,5 @@
 #pragma once
-// The one source of "now" (wall clock) and of intervals (monotonic clock), injectable for tests.
+// The one source of "now" (wall clock) and of intervals (monotonic clock), injectable.
 
 #include <memory>
 
@@ -22,23 +22,7 @@ public:
     double monotonicSeconds() const override;
 };
 
-// A clock that moves only when told to; both readings advance together unless set apart.
-class ManualClock final : public Clock {
-public:
-    explicit ManualClock(Date start = Date(1'700'000'000.0)) : now_(start) {}
-    Date now() const override { return now_; }
-    double monotonicSeconds() const override { return monotonic_; }
-
-    void advance(double seconds) {
-        now_ = now_.addingTimeInterval(seconds);
-        monotonic_ += seconds;
-    }
-    // Steps the wall clock alone, as a user changing the time would.
-    void setWallClock(Date date) { now_ = date; }
-
-private:
-    Date now_;
-    double monotonic_ = 1000.0;
-};
+// `clock`, or the system clock when none is given; lives as long as the program.
+const Clock& clockOrSystem(const Clock* clock);
 
 }  // namespace corvane

@@ -13,7 +13,7 @@ struct Date {
     constexpr Date() = default;
     constexpr explicit Date(double seconds) : secondsSince1970(seconds) {}
 
-    static constexpr Date distantPast() { return Date(-62135769600.0); }  // 0001-01-01
+    static constexpr Date distantPast() { return Date(-62135769600.0); }   // 0001-01-01
     static constexpr Date distantFuture() { return Date(64092211200.0); }  // 4001-01-01
 
     // Seconds from `other` to this date (positive when this date is later).

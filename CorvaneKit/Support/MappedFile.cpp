@@ -1,31 +1,21 @@
 #include "CorvaneKit/Support/MappedFile.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <utility>
+
+#include "CorvaneKit/Support/FileContents.h"
 
 namespace corvane {
 
 std::optional<MappedFile> MappedFile::open(const std::string& path, std::size_t maximumSize) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<MappedFile> mapped;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::uint64_t>(info.st_size) <= maximumSize) {
-        const auto size = static_cast<std::size_t>(info.st_size);
-        if (size == 0) {
-            mapped = MappedFile(std::string_view());
-        } else if (void* start = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-                   start != MAP_FAILED) {
-            mapped = MappedFile(std::string_view(static_cast<const char*>(start), size));
-        }
-    }
-    ::close(fd);
-    return mapped;
+    const auto file = openRegularFile(path);
+    if (!file || static_cast<std::uint64_t>(file->info.st_size) > maximumSize) return std::nullopt;
+    const auto size = static_cast<std::size_t>(file->info.st_size);
+    if (size == 0) return MappedFile(std::string_view());
+    void* start = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file->descriptor.get(), 0);
+    if (start == MAP_FAILED) return std::nullopt;
+    return MappedFile(std::string_view(static_cast<const char*>(start), size));
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept

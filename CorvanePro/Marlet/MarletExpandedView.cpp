@@ -2,29 +2,21 @@
 
 #include <QDateTime>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
 #include "CorvaneKit/Format/Format.h"
-#include "CorvanePro/Components/RowButton.h"
-#include "CorvanePro/Components/SessionRow.h"
-#include "CorvanePro/Components/SessionRowList.h"
 #include "CorvanePro/Marlet/MarletIconButton.h"
 #include "CorvanePro/Marlet/MarletState.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "CorvanePro/Services/HotKeyService.h"
 #include "CorvanePro/Style/Icons.h"
 #include "CorvanePro/Style/Palette.h"
-#include "CorvanePro/Style/ScrollAreas.h"
 #include "CorvanePro/Style/Typography.h"
 
 namespace corvane {
 namespace {
 
-constexpr double listInset = 8;
-constexpr double listPadding = 6;
 constexpr int buttonSpacing = 4;
 constexpr double buttonWidth = 24;
 // The subtitle, progress and footer bands' padding on both sides.
@@ -70,32 +62,28 @@ MarletExpandedView::MarletExpandedView(AppModel& model, MarletState& state, Call
               if (callbacks_.onOpenSettings) callbacks_.onOpenSettings();
           },
           this)),
-      list_(new QScrollArea(this)),
-      listContent_(new QWidget) {
+      list_(new SessionRowList(
+          {.style = SessionRow::Style::marlet,
+           .look = RowButton::Look::marletRow(),
+           .rowHeight = static_cast<int>(MarletGeometry::rowHeight),
+           .rowSpacing = static_cast<int>(MarletGeometry::rowSpacing),
+           .inset = 8,
+           .padding = 6,
+           .maxVisibleRows = MarletGeometry::maxVisibleRows},
+          [this](const SessionSnapshot& session) {
+              if (callbacks_.onSelect) callbacks_.onSelect(session);
+          },
+          this)) {
     setObjectName(QStringLiteral("marlet-expanded"));
     setAccessibleName(QStringLiteral("Corvane"));
     mute_->setObjectName(QStringLiteral("marlet-mute"));
-    list_->setWidgetResizable(false);
-    list_->setWidget(listContent_);
-    styleTransparentList(*list_);
     updateMuteButton();
 }
 
 void MarletExpandedView::setInputs(const std::vector<SessionSnapshot>& sessions, Date now) {
-    const bool sameRows = sessions.size() == sessions_.size() &&
-                          std::equal(sessions.begin(), sessions.end(), sessions_.begin(),
-                                     [](const auto& a, const auto& b) { return a.id == b.id; });
     sessions_ = sessions;
     now_ = now;
-    if (sameRows) {
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            rows_[i].second->setProps(
-                {sessions_[i], now_, SessionRow::Style::marlet, sessions_[i].subagentCount});
-            rows_[i].first->setAccessibleName(rows_[i].second->accessibleName());
-        }
-    } else {
-        rebuildRows();
-    }
+    list_->setSessions(sessions_, now_);
     updateMuteButton();
     placeChildren();
     update();
@@ -110,10 +98,6 @@ QString MarletExpandedView::countsText(const std::vector<SessionSnapshot>& sessi
     });
     if (working == 0 && waiting == 0) return QStringLiteral("No agents running");
     return QStringLiteral("%1 working · %2 waiting").arg(working).arg(waiting);
-}
-
-bool MarletExpandedView::isMuted(std::optional<Date> mutedUntil, Date now) {
-    return mutedUntil && *mutedUntil > now;
 }
 
 QString MarletExpandedView::mutedText(Date mutedUntil) {
@@ -133,16 +117,9 @@ QString MarletExpandedView::footerHint() {
         .arg(HotKeyService::panelHotKeyText);
 }
 
-std::vector<RowButton*> MarletExpandedView::rows() const {
-    std::vector<RowButton*> buttons;
-    for (const auto& [button, row] : rows_) buttons.push_back(button);
-    return buttons;
-}
-
 std::optional<QString> MarletExpandedView::mutedLabel() const {
-    const auto until = model_.settings().mutedUntil();
-    if (!isMuted(until, now_)) return std::nullopt;
-    return mutedText(*until);
+    if (!model_.isMuted(now_)) return std::nullopt;
+    return mutedText(*model_.settings().mutedUntil());
 }
 
 MarletExpandedView::Bands MarletExpandedView::bands() const {
@@ -165,18 +142,6 @@ MarletExpandedView::Bands MarletExpandedView::bands() const {
     return b;
 }
 
-void MarletExpandedView::rebuildRows() {
-    rebuildSessionRows(rows_, sessions_, now_, SessionRow::Style::marlet,
-                       RowButton::Look::marletRow(), listContent_,
-                       [this](const SessionSnapshot& session) {
-                           if (callbacks_.onSelect) callbacks_.onSelect(session);
-                       });
-    list_->setVerticalScrollBarPolicy(sessions_.size() > MarletGeometry::maxVisibleRows
-                                          ? Qt::ScrollBarAsNeeded
-                                          : Qt::ScrollBarAlwaysOff);
-    list_->setVisible(!sessions_.empty());
-}
-
 void MarletExpandedView::placeChildren() {
     const Bands b = bands();
     const double pad = b.horizontalPadding;
@@ -189,30 +154,13 @@ void MarletExpandedView::placeChildren() {
 
     list_->setGeometry(0, static_cast<int>(std::lround(b.list.top())), width(),
                        static_cast<int>(std::lround(b.list.height())));
-    const int n = static_cast<int>(rows_.size());
-    const int rowHeight = static_cast<int>(MarletGeometry::rowHeight);
-    const int spacing = static_cast<int>(MarletGeometry::rowSpacing);
-    const int contentHeight =
-        n == 0 ? 0 : static_cast<int>(2 * listPadding) + rowHeight * n + spacing * (n - 1);
-    const bool scrolls = list_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
-                         contentHeight > list_->height();
-    const int contentWidth =
-        width() - (scrolls ? list_->verticalScrollBar()->sizeHint().width() : 0);
-    listContent_->resize(std::max(0, contentWidth), contentHeight);
-    for (int i = 0; i < n; ++i) {
-        rows_[i].first->setGeometry(
-            static_cast<int>(listInset), static_cast<int>(listPadding) + i * (rowHeight + spacing),
-            std::max(0, contentWidth - static_cast<int>(2 * listInset)), rowHeight);
-    }
 }
 
 void MarletExpandedView::updateMuteButton() {
-    if (isMuted(model_.settings().mutedUntil(), now_)) {
+    if (model_.isMuted(now_)) {
         mute_->set(QStringLiteral("bell.slash.fill"),
-                   QStringLiteral("Notifications muted. Click to unmute."), [this] {
-                       model_.settings().setMutedUntil(std::nullopt);
-                       model_.pushRules();
-                   });
+                   QStringLiteral("Notifications muted. Click to unmute."),
+                   [this] { model_.unmute(); });
     } else {
         mute_->set(QStringLiteral("bell"), QStringLiteral("Mute notifications for 1 hour"),
                    [this] { model_.muteForOneHour(); });

@@ -12,8 +12,6 @@
 #include "CorvaneKit/Model/SessionSnapshot.h"
 #include "CorvanePro/Components/SessionRowList.h"
 
-class QScrollArea;
-
 namespace corvane {
 
 class AppModel;
@@ -35,16 +33,15 @@ public:
 
     // "2 working · 1 waiting", or "No agents running".
     static QString countsText(const std::vector<SessionSnapshot>& sessions);
-    static bool isMuted(std::optional<Date> mutedUntil, Date now);
     // "Muted until 10:24 AM", in local time.
     static QString mutedText(Date mutedUntil);
     static QString todayText(double cost);
     static QString footerHint();
 
     MarletIconButton* muteButton() const { return mute_; }
-    QScrollArea* list() const { return list_; }
+    SessionRowList* list() const { return list_; }
     // The rows in display order.
-    std::vector<RowButton*> rows() const;
+    std::vector<RowButton*> rows() const { return list_->rows(); }
     std::optional<QString> mutedLabel() const;
 
 protected:
@@ -54,7 +51,6 @@ protected:
 private:
     struct Bands;
     Bands bands() const;
-    void rebuildRows();
     void placeChildren();
     void updateMuteButton();
 
@@ -66,9 +62,7 @@ private:
     MarletIconButton* mute_;
     MarletIconButton* openApp_;
     MarletIconButton* settings_;
-    QScrollArea* list_;
-    QWidget* listContent_;
-    SessionRowButtons rows_;
+    SessionRowList* list_;
 };
 
 }  // namespace corvane

@@ -1,11 +1,11 @@
 #include "CorvanePro/Marlet/MarletRootView.h"
 
 #include <QPainter>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
+#include "CorvanePro/Components/SecondsWhileShown.h"
 #include "CorvanePro/Marlet/MarletCollapsedView.h"
 #include "CorvanePro/Marlet/MarletExpandedView.h"
 #include "CorvanePro/Marlet/MarletState.h"
@@ -50,8 +50,7 @@ MarletRootView::MarletRootView(AppModel& model, MarletState& state, Callbacks ca
                                                 callbacks_.onOpenSettings();
                                         }},
                                        this)),
-      transition_(new QVariantAnimation(this)),
-      timeline_(new QTimer(this)) {
+      transition_(new QVariantAnimation(this)) {
     setPalette(Palette::dark());
     setAttribute(Qt::WA_TranslucentBackground);
     collapsed_->onClick = [this] {
@@ -66,8 +65,7 @@ MarletRootView::MarletRootView(AppModel& model, MarletState& state, Callbacks ca
         update();
     });
     connect(transition_, &QVariantAnimation::finished, this, [this] { finishTransition(); });
-    timeline_->setInterval(1000);
-    connect(timeline_, &QTimer::timeout, this, [this] { refresh(); });
+    new SecondsWhileShown(*this, [this] { refresh(); });
 
     connect(&state_, &MarletState::isExpandedChanged, this,
             [this](bool expanded) { startTransition(expanded); });
@@ -211,15 +209,8 @@ void MarletRootView::resizeEvent(QResizeEvent* event) {
     if (onShapeChanged) onShapeChanged();
 }
 
-void MarletRootView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    refresh();
-    timeline_->start();
-}
-
 void MarletRootView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    timeline_->stop();
     if (isTransitioning()) {
         transition_->stop();
         finishTransition();

@@ -12,7 +12,6 @@
 
 #include "CorvaneKit/Model/SessionSnapshot.h"
 
-class QTimer;
 class QVariantAnimation;
 
 namespace corvane {
@@ -61,7 +60,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -85,7 +83,6 @@ private:
     MarletCollapsedView* collapsed_;
     MarletExpandedView* expanded_;
     QVariantAnimation* transition_;
-    QTimer* timeline_;
     QPixmap collapsedImage_;
     QPixmap expandedImage_;
 };

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "CorvanePro/Support/X11Requests.h"
 
 namespace corvane::X11PanelHints {
 namespace {
@@ -13,80 +16,62 @@ constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t stateAdd = 1;
 constexpr std::uint32_t sourceApplication = 1;
 
-xcb_atom_t intern(xcb_connection_t* connection, const std::string& name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-        nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
-void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
-                xcb_atom_t type, std::array<std::uint32_t, 5> data) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = type;
-    std::copy(data.begin(), data.end(), event.data.data32);
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-}
+constexpr std::array<const char*, 6> atomNames{"_NET_WM_DESKTOP",
+                                               "_NET_WM_STATE",
+                                               "_NET_WM_STATE_STICKY",
+                                               "_NET_WM_STATE_ABOVE",
+                                               "_NET_WM_STATE_SKIP_TASKBAR",
+                                               "_NET_WM_STATE_SKIP_PAGER"};
 
 }  // namespace
 
 void showOnAllWorkspaces(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
                          bool mapped) {
     if (!connection || xcb_connection_has_error(connection) || window == XCB_WINDOW_NONE) return;
-    const xcb_atom_t desktop = intern(connection, "_NET_WM_DESKTOP");
-    const xcb_atom_t state = intern(connection, "_NET_WM_STATE");
-    const std::array<xcb_atom_t, 4> wanted{intern(connection, "_NET_WM_STATE_STICKY"),
-                                           intern(connection, "_NET_WM_STATE_ABOVE"),
-                                           intern(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                           intern(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    const std::vector<xcb_atom_t> atoms = X11Requests::internAtoms(connection, atomNames);
+    const xcb_atom_t desktop = atoms[0];
+    const xcb_atom_t state = atoms[1];
+    const std::span<const xcb_atom_t> wanted(atoms.begin() + 2, atoms.end());
     if (desktop == XCB_ATOM_NONE || state == XCB_ATOM_NONE) return;
 
     if (mapped) {
+        using X11Requests::sendToRoot;
         sendToRoot(connection, root, window, desktop, {allDesktops, sourceApplication, 0, 0, 0});
         sendToRoot(connection, root, window, state,
                    {stateAdd, wanted[0], wanted[1], sourceApplication, 0});
         sendToRoot(connection, root, window, state,
                    {stateAdd, wanted[2], wanted[3], sourceApplication, 0});
-        xcb_flush(connection);
         return;
     }
 
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32,
                         1, &allDesktops);
     // Kept with whatever states are already asked for.
-    std::vector<xcb_atom_t> atoms;
+    std::vector<xcb_atom_t> states;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024),
         nullptr);
     if (reply) {
         if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
             const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
+            states.assign(values, values + xcb_get_property_value_length(reply) / 4);
         }
         std::free(reply);
     }
     for (const xcb_atom_t atom : wanted) {
-        if (atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) == atoms.end())
-            atoms.push_back(atom);
+        if (atom != XCB_ATOM_NONE && std::find(states.begin(), states.end(), atom) == states.end())
+            states.push_back(atom);
     }
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(atoms.size()), atoms.data());
+                        static_cast<std::uint32_t>(states.size()), states.data());
     xcb_flush(connection);
 }
 
 bool compositorRunning(xcb_connection_t* connection, int screen) {
     if (!connection || xcb_connection_has_error(connection)) return false;
-    const xcb_atom_t selection =
-        intern(connection, "_NET_WM_CM_S" + std::to_string(std::max(0, screen)));
+    const std::string name = "_NET_WM_CM_S" + std::to_string(std::max(0, screen));
+    const std::array<const char*, 1> names{name.c_str()};
+    const xcb_atom_t selection = X11Requests::internAtoms(connection, names)[0];
     if (selection == XCB_ATOM_NONE) return false;
     xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, selection), nullptr);

@@ -1,18 +1,15 @@
 #include "CorvanePro/Model/AppModel.h"
 
-#include <stdlib.h>
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string_view>
 
+#include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Pricing/PricingStore.h"
 #include "CorvaneKit/Summary/SummaryWriter.h"
+#include "CorvaneKit/Support/FileContents.h"
 #include "CorvaneKit/Support/HomeFolder.h"
 #include "CorvanePro/Model/SessionLists.h"
 #include "CorvanePro/Model/SessionMonitorControl.h"
@@ -28,29 +25,11 @@ QString describe(const std::exception& error) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The path with its symbolic links resolved; a path that does not exist stays as written.
-std::string resolved(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string result(real);
-    ::free(real);
-    return result;
-}
-
 template <class T, class Signal>
 void update(AppModel* model, T& field, T value, Signal changed) {
     if (field == value) return;
     field = std::move(value);
     emit(model->*changed)();
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return std::move(bytes).str();
 }
 
 }  // namespace
@@ -84,10 +63,10 @@ AppModel::AppModel(std::unique_ptr<AppSettings> settings, Configuration configur
                 .indexURL = configuration_.paths.indexFile().string(),
                 .statusPolicy = configuration_.statusPolicy,
                 .tickInterval = configuration_.tickInterval,
-                .processScanInterval = 3.0,
+                .processScanInterval = MonitorConfiguration::standardProcessScanInterval,
                 .processScanningEnabled = true,
-                .emitInterval = 0.4,
-                .persistInterval = 20.0,
+                .emitInterval = MonitorConfiguration::standardEmitInterval,
+                .persistInterval = MonitorConfiguration::standardPersistInterval,
             },
         .pricing = pricing_,
         .rules = rules(),
@@ -121,6 +100,7 @@ void AppModel::apply(const MonitorUpdate& update) {
         setSessions(update.sessions);
         setProcesses(update.processes);
         refreshHostCache();
+        setIndexingProblem(update.indexingProblem);
     }
     for (const auto& intent : update.notifications) {
         notifier_->deliver(intent);
@@ -207,6 +187,12 @@ void AppModel::setLastProblem(std::optional<QString> problem) {
     update(this, lastProblem_, std::move(problem), &AppModel::lastProblemChanged);
 }
 
+void AppModel::setIndexingProblem(const std::optional<std::string>& problem) {
+    update(this, indexingProblem_,
+           problem ? std::optional(QString::fromStdString(*problem)) : std::nullopt,
+           &AppModel::indexingProblemChanged);
+}
+
 void AppModel::setOnAccessibilityGuideNeeded(std::function<void()> callback) {
     onAccessibilityGuideNeeded_ = std::move(callback);
     emit onAccessibilityGuideNeededChanged();
@@ -272,8 +258,15 @@ void AppModel::jump(const SessionSnapshot& snapshot, std::function<void(const Ju
         });
 }
 
+bool AppModel::isMuted(Date now) const { return corvane::isMuted(settings_->mutedUntil(), now); }
+
 void AppModel::muteForOneHour() {
     settings_->setMutedUntil(clock_->now().addingTimeInterval(3600));
+    pushRules();
+}
+
+void AppModel::unmute() {
+    settings_->setMutedUntil(std::nullopt);
     pushRules();
 }
 
@@ -298,12 +291,12 @@ void AppModel::savePricing(const PricingTable& table) {
 void AppModel::reloadPricing() {
     const auto path = configuration_.paths.pricingFile();
     try {
-        const auto bytes = readWholeFile(path);
+        const auto bytes = readFileBytes(path.string());
         if (!bytes) {
             setPricingProblem("Could not read " + QString::fromStdString(path.string()));
             return;
         }
-        PricingTable table = PricingStore::decode(*bytes);
+        PricingTable table = PricingStore::decode(bytes->view());
         setPricing(table);
         setPricingProblem(std::nullopt);
         monitor_->updatePricing(std::move(table));
@@ -350,10 +343,11 @@ void AppModel::removeRoot(const WatchedRoot& root) {
 }
 
 std::int64_t AppModel::sessionCount(const WatchedRoot& root) const {
-    std::string prefix = resolved(root.expandedPath());
+    std::string prefix = FilePaths::resolved(root.expandedPath());
     if (!prefix.ends_with('/')) prefix += '/';
     return std::count_if(sessions_.begin(), sessions_.end(), [&](const SessionSnapshot& s) {
-        return !s.countedInParent && resolved(s.sourcePath).starts_with(prefix);
+        return !s.countedInParent &&
+               FilePaths::resolvedKeepingName(s.sourcePath).starts_with(prefix);
     });
 }
 

@@ -18,6 +18,7 @@
 
 #include "CorvaneKit/Model/SessionSnapshot.h"
 #include "CorvaneKit/Monitor/AgentProcess.h"
+#include "CorvaneKit/Monitor/MonitorConfiguration.h"
 #include "CorvaneKit/Monitor/MonitorUpdate.h"
 #include "CorvaneKit/Monitor/ProcessProvider.h"
 #include "CorvaneKit/Monitor/WatchedRoot.h"
@@ -48,6 +49,8 @@ class AppModel : public QObject {
     Q_PROPERTY(Intents deliveredNotifications READ deliveredNotifications NOTIFY
                    deliveredNotificationsChanged)
     Q_PROPERTY(std::optional<QString> lastProblem READ lastProblem NOTIFY lastProblemChanged)
+    Q_PROPERTY(
+        std::optional<QString> indexingProblem READ indexingProblem NOTIFY indexingProblemChanged)
 
 public:
     using Snapshots = std::vector<SessionSnapshot>;
@@ -64,14 +67,14 @@ public:
         AppPaths paths;
         // Present: the watched folders are fixed to these and the folder operations do nothing.
         std::optional<std::vector<WatchedRoot>> roots;
-        StatusPolicy statusPolicy{30, 1200, 1800, 10, 120};
+        StatusPolicy statusPolicy = StatusPolicy::standard();
         // Null: the process table is scanned.
         std::shared_ptr<ProcessProvider> processProvider;
         // Applied to the rules from the settings every time they go to the monitor.
         std::function<NotificationRules(const NotificationRules&)> adjustRules;
         // Present: summaries go there instead of the settings' folder.
         std::optional<std::filesystem::path> summaryFolder;
-        double tickInterval = 1.0;
+        double tickInterval = MonitorConfiguration::standardTickInterval;
     };
 
     // The parts of the world the model acts on; tests replace them.
@@ -116,6 +119,8 @@ public:
     const Intents& deliveredNotifications() const { return deliveredNotifications_; }
     // The problem of the last summary that could not be written.
     const std::optional<QString>& lastProblem() const { return lastProblem_; }
+    // What keeps the monitor from seeing every change (the watch limit), as it last said.
+    const std::optional<QString>& indexingProblem() const { return indexingProblem_; }
 
     // The pricing editor's own changes; they reach neither the file nor the monitor.
     void setPricing(PricingTable pricing);
@@ -140,7 +145,10 @@ public:
     // thread, unless the model is gone by then.
     void jump(const SessionSnapshot& snapshot,
               std::function<void(const JumpOutcome&)> done = nullptr);
+    // Whether the settings' mute holds at `now`.
+    bool isMuted(Date now) const;
     void muteForOneHour();
+    void unmute();
     // Hands the rules of the settings (adjusted as configured) to the monitor.
     void pushRules();
     // Uses the table at once, saves it to pricing.json and hands it to the monitor, saved or not.
@@ -166,6 +174,7 @@ signals:
     void pricingProblemChanged();
     void deliveredNotificationsChanged();
     void lastProblemChanged();
+    void indexingProblemChanged();
     void onAccessibilityGuideNeededChanged();
 
 private:
@@ -173,6 +182,7 @@ private:
     void setProgress(IndexingProgress progress);
     void setProcesses(Processes processes);
     void setLastProblem(std::optional<QString> problem);
+    void setIndexingProblem(const std::optional<std::string>& problem);
     void refreshHostCache();
     void writeFinishedSummaries(const Snapshots& finished);
     std::filesystem::path summaryFolder() const;
@@ -190,6 +200,7 @@ private:
     std::optional<QString> pricingProblem_;
     Intents deliveredNotifications_;
     std::optional<QString> lastProblem_;
+    std::optional<QString> indexingProblem_;
     std::function<void()> onAccessibilityGuideNeeded_;
     std::unique_ptr<MonitorControl> monitor_;
     std::shared_ptr<NotificationSink> notifier_;

@@ -52,7 +52,8 @@ class AppSettings : public QObject {
 
 public:
     using Roots = std::vector<WatchedRoot>;
-    // Session record key -> bundle identifier of the application hosting its terminal.
+    // Session record key -> identifier (desktop entry id or WM_CLASS) of the application hosting
+    // its terminal.
     using HostApps = std::map<std::string, std::string>;
 
     // A private settings file that cannot be created or written.

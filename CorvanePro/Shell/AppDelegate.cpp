@@ -94,8 +94,6 @@ void AppDelegate::startNormal() {
 
     AppModel::Configuration configuration;
     configuration.paths = environment_.paths;
-    configuration.statusPolicy = StatusPolicy{30, 1200, 1800, 10, 120};
-    configuration.tickInterval = 1.0;
     model_ = std::make_unique<AppModel>(std::move(settings), std::move(configuration),
                                         notifications_, environment_.modelServices);
 

@@ -4,31 +4,29 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "CorvaneKit/Format/Format.h"
 #include "CorvanePro/Components/EmptyStateView.h"
-#include "CorvanePro/Components/RowButton.h"
-#include "CorvanePro/Components/SessionRow.h"
-#include "CorvanePro/Components/SessionRowList.h"
+#include "CorvanePro/Components/SecondsWhileShown.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "CorvanePro/Services/HotKeyService.h"
 #include "CorvanePro/Style/Icons.h"
 #include "CorvanePro/Style/Palette.h"
-#include "CorvanePro/Style/ScrollAreas.h"
 #include "CorvanePro/Style/Typography.h"
 
 namespace corvane {
 namespace {
 
-constexpr int maxVisibleRows = 7;
-constexpr int rowSpacing = 2;
-constexpr int listPadding = 6;
+const SessionRowList::Metrics listMetrics{.style = SessionRow::Style::standard,
+                                          .look = RowButton::Look::menuRow(),
+                                          .rowHeight = MenuBarContentView::rowHeight,
+                                          .rowSpacing = 2,
+                                          .inset = 6,
+                                          .padding = 6,
+                                          .maxVisibleRows = 7};
 
 const TextStyle costStyle{15, QFont::DemiBold, true, true};
 const TextStyle footerStyle{12, QFont::Normal};
@@ -181,8 +179,10 @@ MenuBarContentView::MenuBarContentView(AppModel& model, Callbacks callbacks,
       fixedNow_(fixedNow),
       header_(new Header),
       progress_(new Progress),
-      list_(new QScrollArea),
-      listContent_(new QWidget),
+      list_(new SessionRowList(listMetrics,
+                               [this](const SessionSnapshot& session) {
+                                   if (callbacks_.onSelect) callbacks_.onSelect(session);
+                               })),
       empty_(new EmptyStateView(
           QStringLiteral("moon.zzz"), QStringLiteral("No agents running"),
           QStringLiteral(
@@ -190,8 +190,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, Callbacks callbacks,
       mute_(new FooterButton(QStringLiteral("status-popup-mute"), {}, {}, {})),
       toggle_(new FooterButton(
           QStringLiteral("status-popup-marlet"), QStringLiteral("capsule.tophalf.filled"), {},
-          QStringLiteral("Show or hide the marlet (%1)").arg(HotKeyService::panelHotKeyText))),
-      timeline_(new QTimer(this)) {
+          QStringLiteral("Show or hide the marlet (%1)").arg(HotKeyService::panelHotKeyText))) {
     setFixedWidth(width);
     setObjectName(QStringLiteral("status-popup"));
     auto* column = new QVBoxLayout(this);
@@ -200,9 +199,6 @@ MenuBarContentView::MenuBarContentView(AppModel& model, Callbacks callbacks,
     column->addWidget(header_);
     column->addWidget(new Divider);
     column->addWidget(progress_);
-    list_->setWidgetResizable(false);
-    list_->setWidget(listContent_);
-    styleTransparentList(*list_);
     column->addWidget(list_);
     empty_->setFixedHeight(emptyHeight);
     column->addWidget(empty_);
@@ -228,9 +224,8 @@ MenuBarContentView::MenuBarContentView(AppModel& model, Callbacks callbacks,
 
     connect(mute_, &QAbstractButton::clicked, this, [this] {
         // Decided at the same time as the label shown.
-        if (muteButton(model_.settings().mutedUntil(), now_).muted) {
-            model_.settings().setMutedUntil(std::nullopt);
-            model_.pushRules();
+        if (model_.isMuted(now_)) {
+            model_.unmute();
         } else {
             model_.muteForOneHour();
         }
@@ -247,8 +242,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, Callbacks callbacks,
     });
     connect(quit, &QAbstractButton::clicked, this, [] { QCoreApplication::quit(); });
 
-    timeline_->setInterval(1000);
-    connect(timeline_, &QTimer::timeout, this, [this] { refresh(); });
+    new SecondsWhileShown(*this, [this] { refresh(); });
     connect(&model_, &AppModel::sessionsChanged, this, [this] { refresh(); });
     connect(&model_, &AppModel::progressChanged, this, [this] { refresh(); });
     connect(&model_.settings(), &AppSettings::mutedUntilChanged, this, [this] { refresh(); });
@@ -262,29 +256,18 @@ QString MenuBarContentView::countsText(std::int64_t working, std::int64_t waitin
     return QStringLiteral("%1 working · %2 waiting").arg(working).arg(waiting);
 }
 
-int MenuBarContentView::listHeight(int sessions) {
-    const int m = std::clamp(sessions, 0, maxVisibleRows);
-    if (m == 0) return 0;
-    return 2 * listPadding + rowHeight * m + rowSpacing * (m - 1);
-}
+int MenuBarContentView::listHeight(int sessions) { return listMetrics.visibleHeight(sessions); }
 
-MenuBarContentView::MuteButton MenuBarContentView::muteButton(std::optional<Date> mutedUntil,
-                                                              Date now) {
-    if (mutedUntil && now < *mutedUntil)
+MenuBarContentView::MuteButton MenuBarContentView::muteButton(bool muted) {
+    if (muted)
         return {QStringLiteral("Unmute"), QStringLiteral("bell.slash.fill"),
-                QStringLiteral("Notifications are muted. Click to turn them back on."), true};
+                QStringLiteral("Notifications are muted. Click to turn them back on.")};
     return {QStringLiteral("Mute 1 hour"), QStringLiteral("bell"),
-            QStringLiteral("Pause notifications for one hour"), false};
+            QStringLiteral("Pause notifications for one hour")};
 }
 
 QString MenuBarContentView::toggleTitle(bool marletVisible) {
     return marletVisible ? QStringLiteral("Hide marlet") : QStringLiteral("Show marlet");
-}
-
-std::vector<RowButton*> MenuBarContentView::rows() const {
-    std::vector<RowButton*> buttons;
-    for (const auto& [button, row] : rows_) buttons.push_back(button);
-    return buttons;
 }
 
 std::optional<double> MenuBarContentView::progressFraction() const {
@@ -298,65 +281,23 @@ QAbstractButton* MenuBarContentView::footerButton(const QString& name) const {
 
 void MenuBarContentView::refresh() {
     now_ = now();
-    const auto sessions = model_.displayedSessions(now_);
-    const bool sameRows = sessions.size() == sessions_.size() &&
-                          std::equal(sessions.begin(), sessions.end(), sessions_.begin(),
-                                     [](const auto& a, const auto& b) { return a.id == b.id; });
-    sessions_ = sessions;
     header_->set(countsText(model_.workingCount(), model_.waitingCount()),
                  QString::fromStdString(Format::cost(model_.cost(now_))));
     const auto& progress = model_.progress();
     progress_->setVisible(!progress.isComplete);
     progress_->set(progress.fraction());
 
-    if (sameRows) {
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            rows_[i].second->setProps(
-                {sessions_[i], now_, SessionRow::Style::standard, sessions_[i].subagentCount});
-            rows_[i].first->setAccessibleName(rows_[i].second->accessibleName());
-        }
-    } else {
-        rebuildRows();
-    }
-    const int n = static_cast<int>(sessions_.size());
-    list_->setVisible(n > 0);
+    list_->setSessions(model_.displayedSessions(now_), now_);
+    const int n = static_cast<int>(list_->sessions().size());
     empty_->setVisible(n == 0);
     list_->setFixedHeight(listHeight(n));
-    list_->setVerticalScrollBarPolicy(n > maxVisibleRows ? Qt::ScrollBarAsNeeded
-                                                         : Qt::ScrollBarAlwaysOff);
-    const bool scrolls = n > maxVisibleRows;
-    const int contentWidth = width - (scrolls ? 7 : 0);
-    const int contentHeight = n == 0 ? 0 : 2 * listPadding + rowHeight * n + rowSpacing * (n - 1);
-    listContent_->resize(contentWidth, contentHeight);
-    for (int i = 0; i < n; ++i)
-        rows_[i].first->setGeometry(listPadding, listPadding + i * (rowHeight + rowSpacing),
-                                    contentWidth - 2 * listPadding, rowHeight);
 
-    const MuteButton mute = muteButton(model_.settings().mutedUntil(), now_);
+    const MuteButton mute = muteButton(model_.isMuted(now_));
     mute_->set(mute.symbol, mute.title, mute.help);
     toggle_->set(toggle_->symbol(),
                  toggleTitle(callbacks_.isMarletVisible && callbacks_.isMarletVisible()),
                  toggle_->toolTip());
     adjustSize();
-}
-
-void MenuBarContentView::rebuildRows() {
-    rebuildSessionRows(rows_, sessions_, now_, SessionRow::Style::standard,
-                       RowButton::Look::menuRow(), listContent_,
-                       [this](const SessionSnapshot& session) {
-                           if (callbacks_.onSelect) callbacks_.onSelect(session);
-                       });
-}
-
-void MenuBarContentView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    refresh();
-    timeline_->start();
-}
-
-void MenuBarContentView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    timeline_->stop();
 }
 
 }  // namespace corvane

@@ -13,8 +13,6 @@
 #include "CorvanePro/Components/SessionRowList.h"
 
 class QAbstractButton;
-class QScrollArea;
-class QTimer;
 
 namespace corvane {
 
@@ -36,7 +34,6 @@ public:
         QString title;
         QString symbol;
         QString help;
-        bool muted = false;
     };
 
     static constexpr int width = 380;
@@ -53,40 +50,30 @@ public:
     static QString countsText(std::int64_t working, std::int64_t waiting);
     // The list's height: m rows of 48 with 2 between them and 6 above and below, m at most 7.
     static int listHeight(int sessions);
-    static MuteButton muteButton(std::optional<Date> mutedUntil, Date now);
+    static MuteButton muteButton(bool muted);
     static QString toggleTitle(bool marletVisible);
 
-    QScrollArea* list() const { return list_; }
+    SessionRowList* list() const { return list_; }
     EmptyStateView* emptyState() const { return empty_; }
-    std::vector<RowButton*> rows() const;
+    std::vector<RowButton*> rows() const { return list_->rows(); }
     // None while the first indexing is complete.
     std::optional<double> progressFraction() const;
     QAbstractButton* footerButton(const QString& name) const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
-    void rebuildRows();
-
     AppModel& model_;
     Callbacks callbacks_;
     std::optional<Date> fixedNow_;
-    std::vector<SessionSnapshot> sessions_;
     Date now_;
     class Header;
     class Progress;
     class FooterButton;
     Header* header_;
     Progress* progress_;
-    QScrollArea* list_;
-    QWidget* listContent_;
+    SessionRowList* list_;
     EmptyStateView* empty_;
     FooterButton* mute_;
     FooterButton* toggle_;
-    SessionRowButtons rows_;
-    QTimer* timeline_;
 };
 
 }  // namespace corvane

@@ -99,4 +99,23 @@ QPalette Palette::dark() {
     return palette;
 }
 
+QPalette Palette::light() {
+    QPalette palette;
+    const QColor window(0xf4, 0xf4, 0xf6);
+    const QColor text(0x1d, 0x1d, 0x1f);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, window.darker(104));
+    palette.setColor(QPalette::Button, QColor(0xfb, 0xfb, 0xfc));
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, Qt::white);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xeb));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, withOpacity(text, 0.4));
+    return palette;
+}
+
 }  // namespace corvane

@@ -38,6 +38,8 @@ struct Palette {
 
     // The dark appearance of the tray popup.
     static QPalette dark();
+    // A fixed light appearance over Fusion, so renders do not depend on the desktop's theme.
+    static QPalette light();
 };
 
 }  // namespace corvane

@@ -145,7 +145,8 @@ AppModel::Configuration TestModeRunner::configuration() const {
     configuration.paths = AppPaths{folder_ / "support"};
     configuration.roots = std::vector<WatchedRoot>{
         WatchedRoot{script_.projectsRoot.string(), AgentKind::claude, true, false}};
-    configuration.statusPolicy = StatusPolicy{30, 1200, 1800, exitGrace, 120};
+    configuration.statusPolicy = StatusPolicy::standard();
+    configuration.statusPolicy.exitGrace = exitGrace;
     configuration.processProvider = simulatedProcesses();
     configuration.adjustRules = adjustRules;
     configuration.summaryFolder = folder_ / "Summaries";

@@ -18,7 +18,8 @@ TEST(AgentKind, RawValuesAreExactAndCaseSensitive) {
 TEST(AgentKind, SortsInDeclarationOrder) {
     std::vector<AgentKind> kinds{AgentKind::gemini, AgentKind::claude, AgentKind::codex};
     std::sort(kinds.begin(), kinds.end());
-    EXPECT_EQ(kinds, (std::vector<AgentKind>{AgentKind::claude, AgentKind::codex, AgentKind::gemini}));
+    EXPECT_EQ(kinds,
+              (std::vector<AgentKind>{AgentKind::claude, AgentKind::codex, AgentKind::gemini}));
 }
 
 TEST(AgentKind, GeminiOwnsTwoExecutableNames) {

@@ -15,6 +15,7 @@
 #include "CorvaneKit/Parsers/ClaudeLogParser.h"
 #include "CorvaneKit/Status/StatusEngine.h"
 #include "CorvaneKit/Support/RawValue.h"
+#include "tests/TestSupport/ManualClock.h"
 
 using namespace corvane;
 
@@ -55,17 +56,20 @@ std::vector<std::string> fileLines(const std::string& path) {
 }
 
 // Hands a line over with simdjson's padding behind it, as the log reader does.
-bool feed(ClaudeLogParser& parser, std::string_view line, SessionRecord& record) {
+bool feed(ClaudeLogParser& parser, std::string_view line, SessionRecord& record,
+          bool auxiliary = false) {
     const simdjson::padded_string padded(line);
-    return parser.consume(padded, record);
+    return parser.consume(padded, record, auxiliary);
 }
 
 SessionRecord parsedPrefix(std::size_t count, bool auxiliary = false,
                            const std::string& path = sessionLog) {
-    ClaudeLogParser parser(testPricing(), auxiliary);
+    ClaudeLogParser parser(testPricing());
     SessionRecord record = freshRecord();
     const auto lines = fileLines(path);
-    for (std::size_t i = 0; i < count && i < lines.size(); ++i) feed(parser, lines[i], record);
+    for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
+        feed(parser, lines[i], record, auxiliary);
+    }
     return record;
 }
 
@@ -75,7 +79,7 @@ std::vector<std::string> pendingNames(const SessionRecord& record) {
     return names;
 }
 
-const StatusPolicy policy{30, 1200, 1800, 10, 120};
+constexpr StatusPolicy policy = StatusPolicy::standard();
 
 }  // namespace
 
@@ -127,7 +131,7 @@ TEST(ClaudeLogParser, FixtureLineByLine) {
     };
     const auto lines = fileLines(sessionLog);
     ASSERT_EQ(lines.size(), steps.size());
-    ClaudeLogParser parser(testPricing(), false);
+    ClaudeLogParser parser(testPricing());
     SessionRecord record = freshRecord();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE("line " + std::to_string(i + 1));
@@ -198,13 +202,11 @@ TEST(ClaudeLogParser, FixtureLedgerBuckets) {
 }
 
 TEST(ClaudeLogParser, ReadThroughTheLogReaderMatchesLineByLine) {
-    ClaudeLogParser parser(testPricing(), false);
+    ClaudeLogParser parser(testPricing());
     SessionRecord record = freshRecord();
     const auto outcome = IncrementalFileReader::readNewLines(
         sessionLog, std::nullopt, IncrementalFileReader::defaultChunkSize,
-        [&](simdjson::padded_string_view line) {
-            parser.consume(std::string_view(line.data(), line.size()), record);
-        });
+        [&](simdjson::padded_string_view line) { parser.consume(line, record, false); });
     ASSERT_TRUE(std::holds_alternative<IncrementalFileReader::Result>(outcome));
     // The truncated last line waits for its line feed.
     EXPECT_EQ(std::get<IncrementalFileReader::Result>(outcome).linesRead, 35);
@@ -254,10 +256,10 @@ TEST(ClaudeLogParser, FixtureStatusAtGivenTimes) {
 
 TEST(ClaudeLogParser, SubagentLog) {
     const auto lines = fileLines(subagentLog);
-    ClaudeLogParser parser(testPricing(), true);
+    ClaudeLogParser parser(testPricing());
     SessionRecord record = freshRecord(sessionID + "/agent-a3f9", subagentLog);
     std::vector<bool> consumed;
-    for (const auto& line : lines) consumed.push_back(feed(parser, line, record));
+    for (const auto& line : lines) consumed.push_back(feed(parser, line, record, true));
     // The title line is the only one left aside.
     EXPECT_EQ(consumed, (std::vector<bool>{true, true, true, true, true, true, false, true}));
 
@@ -594,7 +596,7 @@ TEST(ClaudeLogParser, SingleLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ClaudeLogParser parser(testPricing(), false);
+        ClaudeLogParser parser(testPricing());
         SessionRecord record = freshRecord();
         for (const auto& line : c.before) feed(parser, line, record);
         EXPECT_EQ(feed(parser, c.line, record), c.consumed);
@@ -603,19 +605,19 @@ TEST(ClaudeLogParser, SingleLines) {
 }
 
 TEST(ClaudeLogParser, SubagentTitlesAreLeftAside) {
-    ClaudeLogParser parser(testPricing(), true);
+    ClaudeLogParser parser(testPricing());
     SessionRecord record = freshRecord();
     for (const char* line :
          {R"({"type":"ai-title","aiTitle":"A"})", R"({"type":"custom-title","customTitle":"C"})",
           R"({"type":"summary","summary":"S"})"}) {
-        EXPECT_FALSE(feed(parser, line, record)) << line;
+        EXPECT_FALSE(feed(parser, line, record, true)) << line;
     }
     EXPECT_EQ(record.encode(), freshRecord().encode());
 }
 
 TEST(ClaudeLogParser, UsageDayFallsBackToTheClock) {
     ManualClock clock(at("2026-05-01T12:00:00Z"));
-    ClaudeLogParser parser(testPricing(), false, &clock);
+    ClaudeLogParser parser(testPricing(), &clock);
     SessionRecord record = freshRecord();
     feed(parser,
          R"({"type":"assistant","message":{"id":"m1","model":"m","usage":{"input_tokens":3}}})",

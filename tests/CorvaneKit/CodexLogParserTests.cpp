@@ -12,6 +12,7 @@
 #include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Parsers/CodexLogParser.h"
 #include "CorvaneKit/Status/StatusEngine.h"
+#include "tests/TestSupport/ManualClock.h"
 
 using namespace corvane;
 
@@ -26,7 +27,7 @@ const std::string subagentLog = fixtures + "rollout-2026-03-14T12-01-00-0199e1c3
 // 2026-03-14T12:00:00Z, the start of the fixture session.
 constexpr double t0 = 1'773'489'600.0;
 
-const StatusPolicy policy{30, 1200, 1800, 10, 120};
+constexpr StatusPolicy policy = StatusPolicy::standard();
 
 PricingTable testPricing() {
     ModelPrice row;

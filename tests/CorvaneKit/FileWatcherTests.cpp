@@ -298,22 +298,20 @@ int watchUnderTinyLimit(const std::string& root) {
     std::ofstream limit("/proc/sys/user/max_inotify_watches");
     if (!(limit << 4 << std::flush)) return noUserNamespace;
     SerialQueue queue("test.limit");
-    std::promise<std::string> rescan;
-    FileWatcher watcher(
-        {root}, queue, 0.2, [](std::vector<std::string>) {},
-        [&rescan, asked = false](const std::string& path) mutable {
-            if (!std::exchange(asked, true)) rescan.set_value(path);
-        });
-    if (!queue.sync([&] { return watcher.start(); })) return watchLimitIgnored;
-    auto asked = rescan.get_future();
-    const bool reported = asked.wait_for(1s) == std::future_status::ready && asked.get() == root;
+    FileWatcher watcher({root}, queue, 0.2, [](std::vector<std::string>) {});
+    const bool reported = queue.sync([&] {
+        if (!watcher.start() || !watcher.hasRefusedWatches()) return false;
+        // Still too few watches: the root is named again at every try.
+        return watcher.retryRefusedWatches() == std::vector<std::string>{root} &&
+               watcher.hasRefusedWatches();
+    });
     queue.sync([&] { watcher.stop(); });
     return reported ? watchLimitReached : watchLimitIgnored;
 }
 
 }  // namespace
 
-TEST(FileWatcherLimit, AFolderLeftUnwatchedByTheWatchLimitAsksForARescanOfItsRoot) {
+TEST(FileWatcherLimit, FoldersTheSystemRefusesAWatchAreKeptForTheNextTry) {
     test::TemporaryFolder folder;
     for (int i = 0; i < 10; ++i) folder.makeFolder("root/p" + std::to_string(i));
     const std::string root = folder.path("root");

@@ -18,6 +18,7 @@
 #include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Parsers/GeminiLogParser.h"
 #include "CorvaneKit/Status/StatusEngine.h"
+#include "tests/TestSupport/ManualClock.h"
 
 using namespace corvane;
 using nlohmann::json;
@@ -83,7 +84,7 @@ protected:
     void parse(const std::string& document, SessionRecord& record,
                const GeminiLogParser::ProjectHashResolver& resolver = shopResolver) {
         const simdjson::padded_string padded(document);
-        parser_.parseChat(std::string_view(padded.data(), padded.size()), record, resolver);
+        parser_.parseChat(padded, record, resolver);
     }
 
     SessionRecord parsed(const std::string& document) {
@@ -430,7 +431,7 @@ TEST_F(GeminiChat, DayOfTheClockWithoutAnyTimestamp) {
     SessionRecord record = freshRecord();
     const simdjson::padded_string chat(
         json{{"messages", json::array({model({{"tokens", {{"input", 10}}}})})}}.dump());
-    parser.parseChat(std::string_view(chat.data(), chat.size()), record, nullptr);
+    parser.parseChat(chat, record, nullptr);
     EXPECT_EQ(record.ledger.buckets.count("gemini|2026-05-02|standard"), 1u);
 }
 
@@ -628,7 +629,7 @@ using HistoryEntry = GeminiLogParser::HistoryEntry;
 
 std::optional<HistoryEntry> entryOf(const std::string& line) {
     const simdjson::padded_string padded(line);
-    return GeminiLogParser::historyEntry(std::string_view(padded.data(), padded.size()));
+    return GeminiLogParser::historyEntry(padded);
 }
 
 TEST(GeminiHistory, EntriesFromLines) {

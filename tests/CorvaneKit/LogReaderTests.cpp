@@ -155,6 +155,47 @@ TEST_F(LogReader, ReusedInodeWithoutLineFeedBeforeTheOffsetIsReadFromTheStart) {
     EXPECT_FALSE(r.result.didReset);
 }
 
+// Rewritten in place (same inode), at least as long and with a line feed before the old offset:
+// only the bytes before the cursor tell, and they no longer match.
+TEST_F(LogReader, AFileRewrittenInPlaceIsReadFromTheStart) {
+    write("{\"input\":5}\n");
+    const Read first = read(std::nullopt);
+    ASSERT_TRUE(first.result.cursor.fingerprint);
+    write("{\"input\":6}\n{\"input\":7}\n");
+    ASSERT_EQ(inode(), first.result.cursor.inode);
+
+    const Read r = read(first.result.cursor);
+    EXPECT_EQ(r.lines, (Lines{"{\"input\":6}", "{\"input\":7}"}));
+    EXPECT_TRUE(r.result.didReset);
+    EXPECT_EQ(r.restarts, 1);
+
+    // Appends keep the bytes before the cursor, and so its fingerprint.
+    append("{\"input\":8}\n");
+    const Read more = read(r.result.cursor);
+    EXPECT_EQ(more.lines, (Lines{"{\"input\":8}"}));
+    EXPECT_FALSE(more.result.didReset);
+    EXPECT_NE(more.result.cursor.fingerprint, r.result.cursor.fingerprint);
+}
+
+TEST_F(LogReader, AFileRewrittenInPlaceAtTheSameSizeIsReadFromTheStart) {
+    write("{\"input\":5}\n");
+    const FileCursor cursor = read(std::nullopt).result.cursor;
+    EXPECT_TRUE(Reader::holdsNothingNew(path_, cursor));
+    write("{\"input\":6}\n");
+    EXPECT_FALSE(Reader::holdsNothingNew(path_, cursor));
+    const Read r = read(cursor);
+    EXPECT_EQ(r.lines, (Lines{"{\"input\":6}"}));
+    EXPECT_TRUE(r.result.didReset);
+}
+
+TEST_F(LogReader, ANothingNewReadKeepsTheFingerprint) {
+    write("a\n");
+    const FileCursor cursor = read(std::nullopt).result.cursor;
+    const Read r = read(cursor);
+    EXPECT_EQ(r.result.bytesRead, 0u);
+    EXPECT_EQ(r.result.cursor.fingerprint, cursor.fingerprint);
+}
+
 TEST_F(LogReader, ReusedInodeAfterDeleteAndCreate) {
     write("line one\nline two\n");
     const Read first = read(std::nullopt);
@@ -216,6 +257,34 @@ TEST_F(LogReader, OversizeLineIsSkippedAndNeverReadAgain) {
     EXPECT_EQ(r.result.bytesRead, 15u);
     EXPECT_FALSE(r.result.didReset);
     const std::uint64_t end = 2 + huge.size() + 4 + 15;
+    EXPECT_EQ(r.result.cursor, (FileCursor{inode(), end, end}));
+}
+
+// A long line written slowly: each read looks only at what was appended, and the line is read
+// whole once, when its line feed arrives.
+TEST_F(LogReader, AnUnfinishedLineIsNotReadAgainUntilItEnds) {
+    const std::string start(100'000, 'x');
+    write("a\n" + start);
+    Read r = read(std::nullopt, 4096);
+    EXPECT_EQ(r.result.cursor.offset, 2u);
+    EXPECT_EQ(r.result.cursor.size, 2 + start.size());
+
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < 5; ++i) {
+        append(std::string(1000, 'y'));
+        r = read(r.result.cursor, 4096);
+        EXPECT_TRUE(r.lines.empty());
+        bytes += r.result.bytesRead;
+    }
+    EXPECT_EQ(bytes, 5'000u) << "appended bytes only";
+
+    append("z\nb\n");
+    r = read(r.result.cursor, 4096);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0], "<105001 bytes>");
+    EXPECT_EQ(r.lines[1], "b");
+    EXPECT_EQ(r.result.bytesRead, 4u + 105'000u) << "the line once, with its start";
+    const std::uint64_t end = 2 + 105'001 + 1 + 2;
     EXPECT_EQ(r.result.cursor, (FileCursor{inode(), end, end}));
 }
 
@@ -282,6 +351,18 @@ TEST(FileCursorForm, RoundTripsEveryUnsignedValue) {
         EXPECT_EQ(form.asDictionary()->size(), 3u);
         EXPECT_EQ(FileCursor::fromPropertyValue(form), cursor);
     }
+}
+
+TEST(FileCursorForm, TheFingerprintIsAnOptionalKey) {
+    const FileCursor cursor{1, 2, 3, 0xfedcba9876543210ULL};
+    const PropertyValue form = cursor.propertyValue();
+    EXPECT_EQ(form.asDictionary()->size(), 4u);
+    EXPECT_EQ(FileCursor::fromPropertyValue(form).fingerprint, cursor.fingerprint);
+    // Cursors of older indexes have none.
+    EXPECT_FALSE(FileCursor::fromPropertyValue(FileCursor{1, 2, 3}.propertyValue()).fingerprint);
+    PropertyValue::Dictionary wrong = *form.asDictionary();
+    wrong["fingerprint"] = "12";
+    EXPECT_THROW(FileCursor::fromPropertyValue(wrong), PropertyDecodeError);
 }
 
 TEST(FileCursorForm, EveryKeyIsRequiredAndMustBeAnInteger) {

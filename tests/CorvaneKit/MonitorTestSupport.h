@@ -19,6 +19,7 @@
 #include "CorvaneKit/Pricing/PricingStore.h"
 #include "CorvaneKit/Support/Clock.h"
 #include "CorvaneKit/Support/InternetDateTime.h"
+#include "tests/TestSupport/ManualClock.h"
 #include "tests/TestSupport/TemporaryFolder.h"
 
 namespace corvane::test {
@@ -224,7 +225,7 @@ inline void appendTo(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::app) << content;
 }
 
-inline StatusPolicy defaultPolicy() { return {30, 1200, 1800, 10, 120}; }
+inline StatusPolicy defaultPolicy() { return StatusPolicy::standard(); }
 
 inline PricingTable bundledPricing() { return PricingStore::bundledDefaults(); }
 
@@ -249,8 +250,10 @@ public:
     std::shared_ptr<FakeProcesses> processes = std::make_shared<FakeProcesses>();
     FakeEvents events;
     UpdateLog updates;
-    // Watch the folders through inotify instead of the fake events.
+    // Watch the folders through inotify instead of the fake events, with at most `watchLimit`
+    // watches when given.
     bool liveEvents = false;
+    std::optional<std::size_t> watchLimit;
 
     std::string claudeRoot() const { return home.path(".claude/projects"); }
     std::string codexRoot() const { return home.path(".codex/sessions"); }
@@ -278,9 +281,9 @@ public:
 
     std::shared_ptr<SessionMonitor> make(std::optional<MonitorConfiguration> config = {},
                                          std::optional<NotificationRules> rules = {}) {
-        auto monitor = SessionMonitor::create(config ? *config : configuration(), bundledPricing(),
-                                              rules ? *rules : defaultRules(), processes, clock,
-                                              liveEvents ? nullptr : events.factory());
+        auto monitor = SessionMonitor::create(
+            config ? *config : configuration(), bundledPricing(), rules ? *rules : defaultRules(),
+            processes, clock, liveEvents ? inotifyEventSources(watchLimit) : events.factory());
         monitor->setOnUpdate(updates.handler());
         return monitor;
     }

@@ -77,6 +77,10 @@ TEST(NotificationRules, MuteHoldsStrictlyBeforeItsEnd) {
 
     rules.unmute();
     EXPECT_FALSE(rules.isMuted(Date(200)));
+
+    EXPECT_TRUE(isMuted(Date(700), Date(100)));
+    EXPECT_FALSE(isMuted(Date(99), Date(100)));
+    EXPECT_FALSE(isMuted(std::nullopt, Date(100)));
 }
 
 TEST(NotificationRules, KeyedFormOmitsAnAbsentMute) {

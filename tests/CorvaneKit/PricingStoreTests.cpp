@@ -59,10 +59,6 @@ const PricingStore::ResourceLookup noResources = [](std::string_view) {
     return std::optional<std::string_view>();
 };
 
-const std::string movedNotice =
-    "pricing.json could not be read and was moved to pricing.invalid.json; built-in prices are "
-    "in use";
-
 }  // namespace
 
 TEST(PricingStore, ErrorsCarryTheirOwnTexts) {
@@ -78,6 +74,35 @@ TEST(PricingStore, ErrorsCarryTheirOwnTexts) {
     EXPECT_STREQ(decodeError(R"({"webSearchPerRequest": "0.01"})").what(),
                  "The pricing file could not be read: wrong type for \"webSearchPerRequest\": "
                  "expected a number, found a string");
+}
+
+TEST(PricingStore, PricesOutsideZeroToAMillionAreInvalidNamingMemberAndModel) {
+    const struct {
+        std::string_view bytes;
+        std::string reason;
+    } cases[] = {
+        {R"({"models": [{"id": "m", "input": -15, "output": -15}]})",
+         "price out of range for \"input\" in models[0] of the model m: expected 0 to 1000000 USD "
+         "per million tokens"},
+        {R"({"models": [{"id": "a"}, {"id": "b", "output": 1e308}]})",
+         "price out of range for \"output\" in models[1] of the model b: expected 0 to 1000000 USD "
+         "per million tokens"},
+        {R"({"models": [{"id": "m", "cacheRead": 1.8e23}]})",
+         "price out of range for \"cacheRead\" in models[0] of the model m: expected 0 to 1000000 "
+         "USD per million tokens"},
+        {R"({"models": [{"id": "m", "longContext": {"thresholdTokens": 1, "input": 1, "output": 1,
+             "cacheWrite5m": 1, "cacheWrite1h": -0.5, "cacheRead": 1}}]})",
+         "price out of range for \"cacheWrite1h\" in models[0].longContext of the model m: "
+         "expected 0 to 1000000 USD per million tokens"},
+        {R"({"webSearchPerRequest": -0.01})",
+         "price out of range for \"webSearchPerRequest\": expected 0 to 1000000 USD per request"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeError(c.bytes).reason(), c.reason) << c.bytes;
+
+    // The bounds themselves are prices.
+    const auto table = PricingStore::decode(
+        R"({"models": [{"id": "m", "input": 0, "output": 1000000}], "webSearchPerRequest": 0})");
+    EXPECT_EQ(table.models.at(0).output, 1'000'000);
 }
 
 TEST(PricingStore, MalformedJSONGivesTheParsersReasonWithoutTheBytesItRead) {
@@ -176,28 +201,40 @@ TEST_F(PricingStoreFiles, LoadOrCreateReturnsAValidFileAndLeavesItAsItWas) {
     EXPECT_EQ(namesIn(folder_), std::set<std::string>{"pricing.json"});
 }
 
-TEST_F(PricingStoreFiles, LoadOrCreateQuarantinesAnUnusableFile) {
+TEST_F(PricingStoreFiles, LoadOrCreateQuarantinesAnUnusableFileKeepingEveryEarlierOne) {
     const fs::path location = folder_ / "pricing.json";
-    const fs::path quarantine = folder_ / "pricing.invalid.json";
     const PricingTable builtIn = PricingStore::bundledDefaults();
-    for (std::string_view bad : {"not json", R"({"models": [{"id": "m", "input": "3"}]})",
-                                 R"({"models": [{"input": 3}]})", ""}) {
-        write(location, bad);
+    const struct {
+        std::string_view bytes;
+        std::string quarantine;
+    } cases[] = {
+        {"not json", "pricing.invalid.json"},
+        {R"({"models": [{"id": "m", "input": "3"}]})", "pricing.invalid-2.json"},
+        {R"({"models": [{"input": 3}]})", "pricing.invalid-3.json"},
+        {"", "pricing.invalid-4.json"},
+    };
+    std::set<std::string> names{"pricing.json"};
+    for (const auto& c : cases) {
+        write(location, c.bytes);
         const auto result = PricingStore::loadOrCreate(location);
-        EXPECT_EQ(result.table, builtIn) << bad;
-        EXPECT_EQ(result.notice, movedNotice);
-        // Each quarantine replaces the one before.
-        EXPECT_EQ(contents(quarantine), bad);
+        EXPECT_EQ(result.table, builtIn) << c.bytes;
+        EXPECT_EQ(result.notice, "pricing.json could not be read and was moved to " + c.quarantine +
+                                     "; built-in prices are in use");
+        EXPECT_EQ(contents(folder_ / c.quarantine), c.bytes);
         EXPECT_EQ(contents(location), PricingStore::encode(builtIn));
-        EXPECT_EQ(namesIn(folder_),
-                  (std::set<std::string>{"pricing.invalid.json", "pricing.json"}));
+        names.insert(c.quarantine);
+        EXPECT_EQ(namesIn(folder_), names);
     }
+    // The earlier quarantines are untouched.
+    for (const auto& c : cases) EXPECT_EQ(contents(folder_ / c.quarantine), c.bytes);
 }
 
 TEST_F(PricingStoreFiles, AFileThatCannotBeMovedAsideIsKeptAndTheBuiltInTableUsedInMemory) {
     const fs::path location = folder_ / "pricing.json";
-    // A non-empty folder where the quarantine file belongs can be neither removed nor replaced.
-    fs::create_directories(folder_ / "pricing.invalid.json" / "keep");
+    // Every quarantine name is taken (by folders, which a rename cannot replace).
+    fs::create_directories(folder_ / "pricing.invalid.json");
+    for (int n = 2; n <= PricingStore::maxQuarantines; ++n)
+        fs::create_directories(folder_ / ("pricing.invalid-" + std::to_string(n) + ".json"));
     write(location, "{ broken");
     const auto result = PricingStore::loadOrCreate(location);
     EXPECT_EQ(result.table, PricingStore::bundledDefaults());

@@ -173,6 +173,28 @@ TEST(SessionMonitorIngestion, AWallClockSetBackDoesNotStopThePeriodicJobs) {
     EXPECT_EQ(IndexStore::load(h.indexPath())->records.at(0).ledger.total().input, 3) << "save";
 }
 
+// One digit of a log changed in place while the program was not running: the next start reads
+// the log again rather than keeping the totals it had.
+TEST(SessionMonitorIngestion, ALogRewrittenInPlaceAtTheSameSizeIsReadAgainAtTheNextStart) {
+    MonitorHarness h;
+    const std::string path =
+        h.claudeLog("p", "s", ClaudeLines::turn("s", "/p", h.clock->now(), "m"));
+    h.started()->stop();
+    {
+        std::string text = ClaudeLines::turn("s", "/p", h.clock->now(), "m");
+        const auto at = text.find("\"input_tokens\":100");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 18, "\"input_tokens\":900");
+        std::FILE* file = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    auto monitor = h.started();
+    EXPECT_EQ(monitor->snapshot("claude:s")->usage.input, 900);
+    EXPECT_EQ(monitor->snapshot("claude:s")->turnCount, 1);
+}
+
 TEST(SessionMonitorIngestion, AGeminiChatIsParsedWholeAndReadAgainWhenRewrittenAtTheSameSize) {
     MonitorHarness h;
     const std::string path =

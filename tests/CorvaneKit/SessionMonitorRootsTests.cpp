@@ -116,6 +116,64 @@ TEST(SessionMonitorRoots, RecordsOfARootRemovedAtRunTimeDoNotComeBackAfterAResta
     EXPECT_TRUE(again->currentSnapshots().empty());
 }
 
+// A log below a root that is a link to a file elsewhere belongs to the root under its link's path:
+// the next start keeps it, and reading goes on from its cursor.
+TEST(SessionMonitorRoots, ALogReachedThroughALinkBelowARootStaysAcrossRestarts) {
+    MonitorHarness h;
+    const Date t = h.clock->now();
+    const std::string target =
+        h.home.write("elsewhere/a.jsonl", ClaudeLines::turn("a", "/p", t, "m1"));
+    const std::string link = h.home.path(".claude/projects/p/a.jsonl");
+    std::filesystem::create_directories(h.home.path(".claude/projects/p"));
+    std::filesystem::create_symlink(target, link);
+    h.started()->stop();
+
+    auto monitor = h.started();
+    const auto kept = monitor->snapshot("claude:a");
+    ASSERT_TRUE(kept) << "pruned at the second start";
+    EXPECT_EQ(kept->sourcePath, link);
+    EXPECT_EQ(kept->turnCount, 1);
+
+    appendTo(target, ClaudeLines::turn("a", "/p", t.addingTimeInterval(5), "m2"));
+    h.events.deliver({link});
+    monitor->sync();
+    EXPECT_EQ(monitor->snapshot("claude:a")->turnCount, 2) << "appends read from the cursor";
+    monitor->stop();
+    const auto index = IndexStore::load(h.indexPath());
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(index->cursors.contains(link));
+    EXPECT_FALSE(index->cursors.contains(target));
+}
+
+// With one watch, for the Claude Code root itself, its project folders and the other roots go
+// unwatched: a session created in one is found at the next root check, and the limit is told.
+TEST(SessionMonitorRoots, FoldersBeyondTheWatchLimitAreWalkedAtEveryRootCheck) {
+    MonitorHarness h;
+    h.liveEvents = true;
+    h.watchLimit = 1;
+    h.claudeLog("p", "a", ClaudeLines::turn("a", "/p", h.clock->now(), "m1"));
+    auto monitor = h.started();
+    ASSERT_TRUE(monitor->snapshot("claude:a"));
+    EXPECT_FALSE(h.updates.last().indexingProblem);
+
+    h.clock->advance(1);
+    monitor->tickNow();  // the first tick checks the roots
+    EXPECT_EQ(h.updates.last().indexingProblem, std::string(MonitorUpdate::watchLimitProblem));
+
+    const std::string later =
+        h.claudeLog("p", "b", ClaudeLines::turn("b", "/p", h.clock->now(), "m2"));
+    appendTo(h.home.path(".claude/projects/p/a.jsonl"),
+             ClaudeLines::turn("a", "/p", h.clock->now(), "m3"));
+    h.clock->advance(29);
+    monitor->tickNow();
+    EXPECT_FALSE(monitor->snapshot("claude:b")) << "an unwatched folder tells nothing";
+    h.clock->advance(1);
+    monitor->tickNow();
+    EXPECT_TRUE(monitor->snapshot("claude:b")) << "found at the root check";
+    EXPECT_EQ(monitor->snapshot("claude:a")->turnCount, 2) << "grown logs too";
+    EXPECT_EQ(h.updates.last().indexingProblem, std::string(MonitorUpdate::watchLimitProblem));
+}
+
 TEST(SessionMonitorRoots, TheWatcherRunsBeforeTheRootsAreListed) {
     MonitorHarness h;
     h.claudeLog("p", "a", ClaudeLines::turn("a", "/p", h.clock->now(), "m"));

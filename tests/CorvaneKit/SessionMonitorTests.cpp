@@ -462,18 +462,22 @@ TEST(SessionMonitorSubagents, ASubagentStoredBeforeItsParentIsMarkedCountedOnceT
     EXPECT_EQ(top.subagentCount, 1);
 }
 
-TEST(SessionMonitorIndex, ARestartFromTheIndexReadsNoByteOfUnchangedLogs) {
+TEST(SessionMonitorIndex, ARestartFromTheIndexParsesNoUnchangedLogAgain) {
     MonitorHarness h;
-    const std::string path =
-        h.claudeLog("p", "s1", ClaudeLines::turn("s1", "/p", h.clock->now(), "m"));
+    // Only the bytes just before the cursor are looked at again; a line the parser passes over
+    // keeps the turn out of them.
+    const std::string ignored =
+        R"({"type":"file-history-snapshot","padding":")" + std::string(400, 'x') + "\"}\n";
+    const std::string turn = ClaudeLines::turn("s1", "/p", h.clock->now(), "m");
+    const std::string path = h.claudeLog("p", "s1", turn + ignored);
     h.started()->stop();
-    const auto before = std::filesystem::file_size(path);
 
     {
-        // Same file, same size, other bytes: read again, it would yield no prompt.
+        // Same file, same size, other bytes where the turn was: read again, it would yield no
+        // prompt.
         std::FILE* file = std::fopen(path.c_str(), "r+b");
         ASSERT_NE(file, nullptr);
-        const std::string blanks(before - 1, ' ');
+        const std::string blanks(turn.size() - 1, ' ');
         std::fwrite(blanks.data(), 1, blanks.size(), file);
         std::fclose(file);
     }

@@ -157,7 +157,7 @@ TEST(StatusEngine, ActivityInTheFuturePassesNoWait) {
     using enum ActivityPhase;
     expectAll({
         {"dead", turnEnded, -100, dead, true, waiting()},
-        {"unknown liveness", unknown, -1e6, Liveness::unknown, true, working()},
+        {"unknown liveness", unknown, -86'400, Liveness::unknown, true, working()},
         {"thinking", awaitingModel, -100, alive, true, working("Thinking")},
         {"no completion signals", unknown, -100, alive, false, working("Working")},
     });
@@ -165,6 +165,21 @@ TEST(StatusEngine, ActivityInTheFuturePassesNoWait) {
     record.pendingTools = {PendingTool{"t1", "Edit", secondsAgo(-100)}};
     EXPECT_EQ(StatusEngine::derive(record, Liveness::alive, kNow, kPolicy),
               working("Running Edit"));
+}
+
+TEST(StatusEngine, ActivityMoreThanADayAheadIsNoActivity) {
+    using enum ActivityPhase;
+    // A year-9999 line would otherwise hold the session working for good.
+    expectAll({
+        {"unknown liveness times out", unknown, -86'401, Liveness::unknown, true, kTimedOut},
+        {"far future times out", unknown, -2.5e11, Liveness::unknown, true, kTimedOut},
+        {"dead has exited", turnEnded, -1e6, dead, true, kExited},
+        {"thinking is stale", awaitingModel, -1e6, alive, true, waiting("No activity for a while")},
+    });
+    // The start decides when the last activity lies that far ahead.
+    SessionRecord record = makeRecord(ActivityPhase::awaitingModel, -1e6);
+    record.startedAt = secondsAgo(10);
+    EXPECT_EQ(StatusEngine::derive(record, Liveness::alive, kNow, kPolicy), working("Thinking"));
 }
 
 TEST(StatusEngine, PendingToolsQuickAndSlow) {

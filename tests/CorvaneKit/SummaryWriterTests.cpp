@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -235,6 +236,24 @@ TEST(SummaryWriter, WritesIntoNewFolderAndReplacesOnlyItsOwnSummary) {
     EXPECT_EQ(otherPath.filename(), "2025-01-31_0942_my-app-beta_0b1e42aa-2.md");
     EXPECT_NE(readFile(path).find("| Prompts | 4 |"), std::string::npos);
     EXPECT_EQ(writer.write(other, Date(kStart)), otherPath);
+}
+
+// A pipe at the summary's name would hold the interface in the check of whose file it is.
+TEST(SummaryWriter, ANamedPipeOrFolderAtTheNameIsPassedOverWithoutBlocking) {
+    ScopedTimeZone zone("UTC");
+    TemporaryFolder temp;
+    const SummaryWriter writer(temp.root());
+    const auto snapshot = representativeSnapshot();
+    const auto taken = std::filesystem::path(temp.root()) / writer.fileName(snapshot, Date(kStart));
+    ASSERT_EQ(::mkfifo(taken.c_str(), 0600), 0);
+    const auto path = writer.write(snapshot, Date(kStart));
+    EXPECT_EQ(path.filename(), "2025-01-31_0942_my-app-beta_0b1e42aa-2.md");
+    EXPECT_TRUE(std::filesystem::is_fifo(taken));
+
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    EXPECT_EQ(writer.write(snapshot, Date(kStart)).filename(),
+              "2025-01-31_0942_my-app-beta_0b1e42aa-3.md");
 }
 
 TEST(SummaryWriter, UnwritableFolderThrows) {

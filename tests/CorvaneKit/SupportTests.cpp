@@ -2,6 +2,7 @@
 
 #include "CorvaneKit/Support/Clock.h"
 #include "CorvaneKit/Support/EmbeddedResources.h"
+#include "tests/TestSupport/ManualClock.h"
 
 using namespace corvane;
 

@@ -17,8 +17,8 @@ struct DesktopWindow;
 
 struct HostApplication {
     std::int32_t pid = 0;
-    // What identifies the application across runs (the counterpart of a bundle identifier):
-    // its desktop entry id, else its WM_CLASS class, else its WM_CLASS instance.
+    // What identifies the application across runs: its desktop entry id, else its WM_CLASS
+    // class, else its WM_CLASS instance.
     QString identifier;
     QString wmInstance;
     QString wmClass;

@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
+
+#include "CorvanePro/Support/X11Requests.h"
 
 namespace corvane {
 namespace {
@@ -73,19 +74,9 @@ public:
         if (screens.rem <= 0) return;
         root_ = screens.data->root;
 
-        std::array<xcb_intern_atom_cookie_t, atomCount> cookies{};
-        for (std::size_t i = 0; i < atomCount; ++i) {
-            cookies[i] = xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(atomNames[i])),
-                                         atomNames[i]);
-        }
-        bool all = true;
-        for (std::size_t i = 0; i < atomCount; ++i) {
-            Reply<xcb_intern_atom_reply_t> reply(
-                xcb_intern_atom_reply(connection_, cookies[i], nullptr));
-            all = all && reply;
-            atoms_[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
-        ready_ = all;
+        const std::vector<xcb_atom_t> atoms = X11Requests::internAtoms(connection_, atomNames);
+        std::copy(atoms.begin(), atoms.end(), atoms_.begin());
+        ready_ = std::find(atoms.begin(), atoms.end(), XCB_ATOM_NONE) == atoms.end();
     }
     ~Connection() { xcb_disconnect(connection_); }
     Connection(const Connection&) = delete;
@@ -300,20 +291,10 @@ bool X11DesktopLayer::unminimize(std::uint32_t window) const {
 bool X11DesktopLayer::raise(std::uint32_t window) const {
     const Connection c(displayName_);
     if (!c.ok()) return false;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = c.atom(netActiveWindow);
-    message.data.data32[0] = 2;  // source indication: a pager, acting for the user
-    message.data.data32[1] = c.serverTime();
-    message.data.data32[2] = XCB_WINDOW_NONE;
-    const xcb_void_cookie_t cookie = xcb_send_event_checked(
-        c.get(), 0, c.root(),
-        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&message));
-    const Reply<xcb_generic_error_t> error(xcb_request_check(c.get(), cookie));
-    return !error && c.ok();
+    // Source indication 2: a pager, acting for the user.
+    const bool sent = X11Requests::sendToRoot(c.get(), c.root(), window, c.atom(netActiveWindow),
+                                              {2, c.serverTime(), XCB_WINDOW_NONE, 0, 0});
+    return sent && c.ok();
 }
 
 }  // namespace corvane

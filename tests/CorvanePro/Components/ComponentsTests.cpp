@@ -10,7 +10,9 @@
 #include "CorvanePro/Components/EmptyStateView.h"
 #include "CorvanePro/Components/LiveTimerText.h"
 #include "CorvanePro/Components/RowButton.h"
+#include "CorvanePro/Components/SecondsWhileShown.h"
 #include "CorvanePro/Components/SessionRow.h"
+#include "CorvanePro/Components/SessionRowList.h"
 #include "CorvanePro/Components/StatTile.h"
 #include "CorvanePro/Components/StatusBadge.h"
 #include "CorvanePro/Components/StatusDot.h"
@@ -227,10 +229,11 @@ TEST(Components, RenderSheet) {
                                      "Approve the migration", 0.42);
     const auto errored = makeSession("w3", AgentKind::gemini, SessionStatus::errored, "infra",
                                      "Terraform plan", 0.004, 900, 0);
+    std::vector<SessionRow*> rows;
     for (const auto& s : {working, waiting, errored}) {
-        auto* row = new SessionRow({s, referenceNow, SessionRow::Style::standard, 2});
-        row->setFixedHeight(48);
-        layout->addWidget(row);
+        rows.push_back(new SessionRow({s, referenceNow, SessionRow::Style::standard, 2}));
+        rows.back()->setFixedHeight(48);
+        layout->addWidget(rows.back());
     }
     layout->addWidget(new StatusBadge({SessionStatus::waiting, "Approve Bash", false, false}));
     auto* tiles = new QWidget;
@@ -247,6 +250,93 @@ TEST(Components, RenderSheet) {
     const QImage image = testing::render(sheet);
     EXPECT_FALSE(testing::writeRender(image, "components").isEmpty());
     EXPECT_EQ(image, testing::render(sheet)) << "renders at a fixed time are identical";
+
+    // Inside the waiting row's clock disc, left of its hands.
+    const SessionRow& waitingRow = *rows[1];
+    const QRectF badge = SessionRow::layout(waitingRow.props(), QRectF(waitingRow.rect())).badge;
+    const QPoint inDisc = waitingRow.mapTo(
+        &sheet, QPoint(static_cast<int>(badge.left()) + 3, static_cast<int>(badge.center().y())));
+    EXPECT_EQ(image.pixelColor(inDisc).rgb(), Palette::status(SessionStatus::waiting).rgb());
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+using testing::makeSession;
+using testing::referenceNow;
+
+std::vector<SessionSnapshot> sessionsNamed(std::initializer_list<const char*> ids) {
+    std::vector<SessionSnapshot> sessions;
+    for (const char* id : ids)
+        sessions.push_back(makeSession(id, AgentKind::claude, SessionStatus::working, id, id, 1));
+    return sessions;
+}
+
+TEST(SessionRowList, KeepsItsRowsForTheSameSessionsAndRebuildsThemOtherwise) {
+    QWidget window;
+    std::vector<std::string> selected;
+    SessionRowList::Metrics twoShown;
+    twoShown.maxVisibleRows = 2;
+    SessionRowList list(
+        twoShown, [&](const SessionSnapshot& s) { selected.push_back(s.sessionId); }, &window);
+    list.resize(300, list.metrics().visibleHeight(2));
+    window.show();
+    EXPECT_TRUE(list.isHidden()) << "no rows, no list";
+
+    list.setSessions(sessionsNamed({"a", "b"}), referenceNow);
+    const std::vector<RowButton*> first = list.rows();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(first[1]->geometry(), QRect(6, 6 + 48 + 2, 300 - 12, 48));
+
+    auto later = sessionsNamed({"a", "b"});
+    later[1].cost = 7;
+    list.setSessions(later, referenceNow.addingTimeInterval(1));
+    EXPECT_EQ(list.rows(), first) << "same sessions: updated in place";
+    EXPECT_EQ(static_cast<SessionRow*>(first[1]->content())->props().session.cost, 7);
+    EXPECT_EQ(first[1]->accessibleName(), "b, Working, $7.00");
+    first[1]->click();
+    EXPECT_EQ(selected, std::vector<std::string>{"b"});
+
+    list.setSessions(sessionsNamed({"b", "a", "c"}), referenceNow);
+    ASSERT_EQ(list.rows().size(), 3u);
+    EXPECT_EQ(list.rows()[0]->accessibleName(), "b, Working, $1.00");
+    EXPECT_EQ(list.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << "three rows, two shown";
+    EXPECT_EQ(list.widget()->height(), list.metrics().contentHeight(3));
+
+    list.setSessions({}, referenceNow);
+    EXPECT_TRUE(list.rows().empty());
+    EXPECT_TRUE(list.isHidden());
+}
+
+TEST(SessionRowList, HeightsOfRowsWithTheirPadding) {
+    SessionRowList::Metrics metrics;
+    metrics.rowHeight = 40;
+    metrics.maxVisibleRows = 3;
+    struct Case {
+        int rows;
+        int content;
+        int visible;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{1, 52, 52}, Case{3, 136, 136}, Case{5, 220, 136}}) {
+        EXPECT_EQ(metrics.contentHeight(c.rows), c.content) << c.rows;
+        EXPECT_EQ(metrics.visibleHeight(c.rows), c.visible) << c.rows;
+    }
+}
+
+TEST(SecondsWhileShown, TicksWhenShownAndRunsOnlyWhileShown) {
+    QWidget widget;
+    int ticks = 0;
+    auto* seconds = new SecondsWhileShown(widget, [&] { ++ticks; });
+    EXPECT_FALSE(seconds->isRunning());
+    widget.show();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(seconds->isRunning());
+    widget.hide();
+    EXPECT_FALSE(seconds->isRunning());
 }
 
 }  // namespace

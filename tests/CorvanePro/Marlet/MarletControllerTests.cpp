@@ -274,9 +274,10 @@ TEST_F(MarletControllerTest, CallbacksAfterTheControllerIsGoneDoNothing) {
     controller_->hoverChanged(true);
     controller_->expand();
     controller_->collapse();
+    ASSERT_GT(scheduler_->pendingCount(), 0u);
     controller_.reset();
     scheduler_->advance(5);
-    SUCCEED();
+    EXPECT_EQ(scheduler_->pendingCount(), 0u) << "the late work scheduled nothing further";
 }
 
 }  // namespace

@@ -134,9 +134,6 @@ TEST(MarletExpandedView, Texts) {
     EXPECT_EQ(MarletExpandedView::mutedText(referenceNow), "Muted until 10:24 AM");
     EXPECT_EQ(MarletExpandedView::mutedText(referenceNow.addingTimeInterval(4 * 3600)),
               "Muted until 2:24 PM");
-    EXPECT_TRUE(MarletExpandedView::isMuted(referenceNow.addingTimeInterval(600), referenceNow));
-    EXPECT_FALSE(MarletExpandedView::isMuted(referenceNow.addingTimeInterval(-1), referenceNow));
-    EXPECT_FALSE(MarletExpandedView::isMuted(std::nullopt, referenceNow));
 }
 
 class MarletViewTest : public ::testing::Test {
@@ -350,13 +347,22 @@ TEST_F(MarletViewTest, RenderThePanel) {
     state_.setGeometry(MarletGeometry::fallback());
     state_.setJumpMessage("Switched to the Konsole tab");
     auto empty = makeRoot(true);
-    EXPECT_FALSE(testing::writeRender(testing::render(*empty), "marlet-empty").isEmpty());
+    const QImage emptyImage = testing::render(*empty);
+    EXPECT_FALSE(testing::writeRender(emptyImage, "marlet-empty").isEmpty());
+    EXPECT_EQ(
+        emptyImage.height(),
+        static_cast<int>(std::ceil(MarletGeometry::fallback().expandedSize(0, false).height())));
     fixture_.setIndexing(40, 200);
     state_.setJumpMessage(std::nullopt);
     fixture_.model->replaceSessions({sessions[1]});
     fixture_.setIndexing(40, 200);
     auto indexing = makeRoot(true);
-    EXPECT_FALSE(testing::writeRender(testing::render(*indexing), "marlet-indexing").isEmpty());
+    const QImage indexingImage = testing::render(*indexing);
+    EXPECT_FALSE(testing::writeRender(indexingImage, "marlet-indexing").isEmpty());
+    EXPECT_EQ(
+        indexingImage.height(),
+        static_cast<int>(std::ceil(MarletGeometry::fallback().expandedSize(1, true).height())))
+        << "one row and the indexing band";
 }
 
 }  // namespace

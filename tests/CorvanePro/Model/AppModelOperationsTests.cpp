@@ -111,6 +111,22 @@ TEST_F(AppModelOperationsTest, MutingForAnHourStoresTheTimeAndTellsTheMonitor) {
     EXPECT_EQ(calls_->rules.back(), (NotificationRules{true, false, 300, eleven}));
 }
 
+TEST_F(AppModelOperationsTest, TheMuteHoldsUntilItsEndOrAnUnmuteThatTellsTheMonitor) {
+    clock_->setWallClock(Date(1'738'317'600));
+    const Date eleven(1'738'321'200);
+    const auto model = makeModel();
+    EXPECT_FALSE(model->isMuted(eleven));
+    model->muteForOneHour();
+    EXPECT_TRUE(model->isMuted(eleven.addingTimeInterval(-1)));
+    EXPECT_FALSE(model->isMuted(eleven));
+
+    model->unmute();
+    EXPECT_FALSE(model->isMuted(eleven.addingTimeInterval(-1)));
+    EXPECT_EQ(model->settings().mutedUntil(), std::nullopt);
+    ASSERT_EQ(calls_->rules.size(), 2u);
+    EXPECT_EQ(calls_->rules[1], (NotificationRules{true, true, 180, std::nullopt}));
+}
+
 TEST_F(AppModelOperationsTest, ASaveThatFailsIsReportedAndTheTableIsUsedAllTheSame) {
     folder_.write("support-blocker");
     auto c = configuration();

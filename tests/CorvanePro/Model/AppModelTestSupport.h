@@ -11,6 +11,7 @@
 #include "CorvaneKit/Support/Clock.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "tests/CorvanePro/Support/ModelFakes.h"
+#include "tests/TestSupport/ManualClock.h"
 #include "tests/TestSupport/TemporaryFolder.h"
 
 namespace corvane::test {

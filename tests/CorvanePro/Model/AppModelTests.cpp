@@ -39,7 +39,8 @@ AgentProcess agentProcess(std::int32_t pid, double startedAt) {
 
 TEST_F(AppModelTest, CreatesTheMonitorFromTheSettingsAndTheConfiguration) {
     auto c = configuration();
-    c.statusPolicy = {30, 1200, 1800, 1, 120};
+    c.statusPolicy = StatusPolicy::standard();
+    c.statusPolicy.exitGrace = 1;
     c.tickInterval = 0.25;
     c.adjustRules = [](NotificationRules rules) {
         rules.waitingThreshold = 2;
@@ -115,8 +116,10 @@ TEST_F(AppModelTest, UpdatesForAModelThatIsGoneAreDropped) {
     std::thread monitorThread([&] { handler(updateWith({makeSnapshot("a", Date(5))})); });
     monitorThread.join();
     model.reset();
+    // Made before the late update arrives, perhaps where the old model was.
+    const auto next = makeModel();
     QCoreApplication::sendPostedEvents();
-    SUCCEED();
+    EXPECT_TRUE(next->sessions().empty());
 }
 
 TEST_F(AppModelTest, AProgressOnlyUpdateKeepsTheSessionsButHandsOverItsNotifications) {

@@ -111,7 +111,7 @@ TEST_F(AppDelegateTest, NormalStartRunsTheModelAndOpensOnboardingOnce) {
     ASSERT_NE(delegate.model(), nullptr);
     EXPECT_EQ(monitor_->starts, 1);
     ASSERT_TRUE(monitor_->setup.has_value());
-    EXPECT_EQ(monitor_->setup->configuration.statusPolicy, (StatusPolicy{30, 1200, 1800, 10, 120}));
+    EXPECT_EQ(monitor_->setup->configuration.statusPolicy, StatusPolicy::standard());
     EXPECT_EQ(delegate.model()->configuration().paths.supportFolder, folder_.path("support"));
     ASSERT_NE(delegate.mainMenu(), nullptr);
 

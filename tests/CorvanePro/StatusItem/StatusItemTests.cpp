@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -67,13 +68,11 @@ TEST(MenuBarContentView, Texts) {
     EXPECT_EQ(MenuBarContentView::listHeight(7), 360);
     EXPECT_EQ(MenuBarContentView::listHeight(8), 360);
     EXPECT_EQ(MenuBarContentView::listHeight(1), 60);
-    const auto ahead =
-        MenuBarContentView::muteButton(referenceNow.addingTimeInterval(600), referenceNow);
+    const auto ahead = MenuBarContentView::muteButton(true);
     EXPECT_EQ(ahead.title, "Unmute");
     EXPECT_EQ(ahead.symbol, "bell.slash.fill");
     EXPECT_EQ(ahead.help, "Notifications are muted. Click to turn them back on.");
-    const auto past =
-        MenuBarContentView::muteButton(referenceNow.addingTimeInterval(-1), referenceNow);
+    const auto past = MenuBarContentView::muteButton(false);
     EXPECT_EQ(past.title, "Mute 1 hour");
     EXPECT_EQ(past.help, "Pause notifications for one hour");
     EXPECT_EQ(MenuBarContentView::toggleTitle(true), "Hide marlet");
@@ -223,11 +222,16 @@ TEST(MenuBarContentViewRender, AFixedTimeRendersTheSameWhateverTheClock) {
     EXPECT_EQ(first.width(), 380);
     EXPECT_EQ(first.pixelColor(0, 0).alpha(), 0) << "rounded, transparent corners";
     EXPECT_FALSE(testing::writeRender(first, "status-popup").isEmpty());
+    auto* content = static_cast<MenuBarContentView*>(popup.content());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(content->list()->widget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->childCount(), static_cast<int>(sessions.size())) << "one element per row";
 
     fixture.model->replaceSessions({});
     fixture.setIndexing(40, 200);
     popup.adjustSize();
     EXPECT_FALSE(testing::writeRender(testing::render(popup), "status-popup-empty").isEmpty());
+    EXPECT_TRUE(content->emptyState()->isVisibleTo(&popup));
     const QImage icon = StatusItemController::iconImage(StatusItemController::title(2, 1), 64);
     EXPECT_FALSE(testing::writeRender(icon, "status-item-icon").isEmpty());
 }

@@ -63,13 +63,4 @@ OpenboxWindowManager::OpenboxWindowManager(const QByteArray& displayName) {
     if (!probeGone) error_ = QStringLiteral("openbox does not manage new windows");
 }
 
-OpenboxWindowManager::~OpenboxWindowManager() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-}
-
 }  // namespace corvane::testing

@@ -3,15 +3,15 @@
 // `isRunning()` is false and `error()` says why when it could not start or take over.
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
+
+#include "tests/CorvanePro/Support/HelperProcess.h"
 
 namespace corvane::testing {
 
 class OpenboxWindowManager {
 public:
     explicit OpenboxWindowManager(const QByteArray& displayName);
-    ~OpenboxWindowManager();
     OpenboxWindowManager(const OpenboxWindowManager&) = delete;
     OpenboxWindowManager& operator=(const OpenboxWindowManager&) = delete;
 
@@ -19,7 +19,7 @@ public:
     const QString& error() const { return error_; }
 
 private:
-    QProcess process_;
+    HelperProcess process_;
     QString error_;
 };
 

@@ -4,10 +4,11 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include "tests/CorvanePro/Support/HelperProcess.h"
 
 namespace corvane::testing {
 
@@ -25,7 +26,7 @@ public:
 
 private:
     QTemporaryDir folder_;
-    QProcess daemon_;
+    HelperProcess daemon_;
     QString address_;
     QString error_;
     QStringList connections_;

@@ -34,13 +34,4 @@ XvfbServer::XvfbServer() {
     displayName_ = ':' + number;
 }
 
-XvfbServer::~XvfbServer() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-}
-
 }  // namespace corvane::testing

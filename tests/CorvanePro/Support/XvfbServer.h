@@ -3,15 +3,15 @@
 // object. `displayName()` is empty and `error()` says why when it could not start.
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
+
+#include "tests/CorvanePro/Support/HelperProcess.h"
 
 namespace corvane::testing {
 
 class XvfbServer {
 public:
     XvfbServer();
-    ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
@@ -19,7 +19,7 @@ public:
     const QString& error() const { return error_; }
 
 private:
-    QProcess process_;
+    HelperProcess process_;
     QByteArray displayName_;
     QString error_;
 };

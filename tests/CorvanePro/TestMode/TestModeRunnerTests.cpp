@@ -342,7 +342,9 @@ TEST_F(TestModeRunnerTest, ConfigurationKeepsEverythingInTheTemporaryFolder) {
     EXPECT_EQ(configuration.roots,
               (std::vector<WatchedRoot>{WatchedRoot{(runner->folder() / "projects").string(),
                                                     AgentKind::claude, true, false}}));
-    EXPECT_EQ(configuration.statusPolicy, (StatusPolicy{30, 1200, 1800, 1, 120}));
+    StatusPolicy quickExit = StatusPolicy::standard();
+    quickExit.exitGrace = 1;
+    EXPECT_EQ(configuration.statusPolicy, quickExit);
     EXPECT_EQ(configuration.summaryFolder, runner->folder() / "Summaries");
     EXPECT_EQ(configuration.tickInterval, 0.25);
     ASSERT_TRUE(configuration.adjustRules);
