@@ -61,6 +61,15 @@ double peakResidentMB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// What is resident now, not at the peak.
+double currentResidentMB() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))) /
+           (1024.0 * 1024.0);
+}
+
 // What `cat` costs: every file read whole with read(2) into one buffer.
 double catSeconds(const std::vector<std::string>& files) {
     std::vector<char> buffer(1 << 20);
@@ -260,7 +269,8 @@ int main(int argc, char** argv) {
     Started first = startMonitor(configuration(roots, index), pricing, nullptr);
     std::printf("first indexing: %.3f s (%.0f MB/s, %.2fx cat), %zu sessions\n", first.seconds,
                 megabytes / first.seconds, first.seconds / cat, first.sessions);
-    std::printf("peak RSS after the first indexing: %.1f MB\n", peakResidentMB());
+    std::printf("peak RSS after the first indexing: %.1f MB; resident now: %.1f MB\n",
+                peakResidentMB(), currentResidentMB());
     auto stopStart = std::chrono::steady_clock::now();
     first.monitor->stop();
     const double stopSeconds = since(stopStart);
@@ -278,6 +288,7 @@ int main(int argc, char** argv) {
     std::printf("restart: %.3f s, %zu sessions, %llu bytes read of which index.plist %llu\n",
                 restart.seconds, restart.sessions, static_cast<unsigned long long>(read),
                 static_cast<unsigned long long>(indexSize));
+    std::printf("resident after the restart: %.1f MB\n", currentResidentMB());
     printTicks(restart.sessions, idleTicks(*restart.monitor, *clock));
     std::printf("peak RSS after the restart: %.1f MB\n", peakResidentMB());
     restart.monitor->stop();

@@ -3,11 +3,14 @@
 // rollouts with repeated token counts, forks and sub-agents that begin with a copy of their
 // parent's history; busy Gemini chats in 14 projects and an Antigravity prompt history.
 //
-//   make_corpus OUT [--claude MB:FILES] [--codex MB:FILES] [--gemini MB:FILES] [--seed N]
+//   make_corpus OUT [--claude MB:FILES] [--heavy-claude MB:FILES] [--codex MB:FILES]
+//               [--gemini MB:FILES] [--seed N]
 //
 // Writes OUT/claude (a projects root), OUT/codex (a sessions root) and OUT/gemini (tmp/ with the
 // chats and antigravity-cli/history.jsonl), and OUT/codex-totals.jsonl, the usage per day and
 // model that the Codex rollouts really spent. Sessions are spread over the 60 days before now.
+// --heavy-claude writes the Claude Code sessions of a heavy user instead: long prompts and
+// answers, hundreds of tool calls, dozens to hundreds of changed files, several models and days.
 
 #include <array>
 #include <charconv>
@@ -268,6 +271,109 @@ void writeClaude(Text& text, const std::filesystem::path& root, const Budget& bu
     }
 }
 
+// A heavy user's Claude Code session: prompts of several KB, long answers, hundreds of tool calls
+// over a large set of files, the model switched now and then, work spread over many days.
+class HeavyClaudeSession {
+public:
+    HeavyClaudeSession(Text& text, std::string project, Date start)
+        : text_(text),
+          id_(text.uuid()),
+          project_(std::move(project)),
+          cwd_("/home/dev/work/" + project_),
+          now_(start) {
+        const std::size_t files = text.between(30, 320);
+        for (std::size_t i = 0; i < files; ++i) {
+            files_.push_back(cwd_ + "/src/" + text.prose(text.between(10, 40)) + "/" + text.hex(6) +
+                             ".ts");
+            for (char& c : files_.back()) c = c == ' ' ? '_' : c == '\\' || c == '"' ? 'x' : c;
+        }
+    }
+
+    void write(const std::filesystem::path& root, std::size_t size) {
+        LogWriter log(root / project_ / (id_ + ".jsonl"));
+        while (log.written() < size) turn(log);
+    }
+
+private:
+    static constexpr std::string_view models[] = {"claude-opus-4-6", "claude-sonnet-4-5",
+                                                  "claude-haiku-4-5", "claude-opus-4-1"};
+
+    std::string common(const std::string& type) {
+        // Mostly seconds apart, now and then the next working day.
+        const double step = text_.chance(0.01) ? 86400.0 * static_cast<double>(text_.between(1, 3))
+                                               : static_cast<double>(text_.between(1, 30));
+        now_ = now_.addingTimeInterval(step);
+        return R"({"parentUuid":null,"isSidechain":false,"userType":"external","cwd":")" + cwd_ +
+               R"(","sessionId":")" + id_ +
+               R"(","version":"2.1.3","gitBranch":"feature/heavy","type":")" + type +
+               R"(","uuid":")" + text_.uuid() + R"(","timestamp":")" + time(now_) + "\"";
+    }
+
+    void assistant(LogWriter& log, const std::string& content, const std::string& stopReason) {
+        const std::int64_t read = static_cast<std::int64_t>(text_.between(20000, 180000));
+        const std::int64_t write = static_cast<std::int64_t>(text_.between(0, 9000));
+        log.line(common("assistant") + R"(,"message":{"id":"msg_)" + text_.hex(24) +
+                 R"(","type":"message","role":"assistant","model":")" + std::string(model_) +
+                 R"(","content":[)" + content + R"(],"stop_reason":")" + stopReason +
+                 R"(","stop_sequence":null,"usage":{"input_tokens":)" +
+                 number(static_cast<std::int64_t>(text_.between(3, 90))) +
+                 R"(,"cache_creation_input_tokens":)" + number(write) +
+                 R"(,"cache_read_input_tokens":)" + number(read) +
+                 R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" + number(write) +
+                 R"(,"ephemeral_1h_input_tokens":0},"output_tokens":)" +
+                 number(static_cast<std::int64_t>(text_.between(50, 4000))) +
+                 R"(,"service_tier":"standard"}},"requestId":"req_)" + text_.hex(24) + "\"}");
+    }
+
+    void turn(LogWriter& log) {
+        if (text_.chance(0.15)) model_ = models[text_.between(0, std::size(models) - 1)];
+        log.line(common("user") + R"(,"message":{"role":"user","content":")" +
+                 text_.prose(text_.between(1500, 8000)) + "\"}}");
+        for (std::size_t t = text_.between(10, 40); t > 0; --t) {
+            static constexpr std::string_view names[] = {"Edit", "Write", "Read", "Bash",
+                                                         "Grep", "Glob",  "Edit", "MultiEdit"};
+            const std::string name(names[text_.between(0, std::size(names) - 1)]);
+            const std::string toolID = "toolu_01" + text_.hex(22);
+            const std::string& file = files_[text_.between(0, files_.size() - 1)];
+            const std::string input =
+                name == "Bash" ? R"({"command":"npm run build -- )" + text_.prose(30) + "\"}"
+                               : R"({"file_path":")" + file + R"(","old_string":")" +
+                                     text_.prose(text_.between(20, 200)) + "\"}";
+            assistant(log,
+                      R"({"type":"text","text":")" + text_.prose(text_.between(100, 600)) +
+                          R"("},{"type":"tool_use","id":")" + toolID + R"(","name":")" + name +
+                          R"(","input":)" + input + "}",
+                      "tool_use");
+            log.line(common("user") + R"(,"message":{"role":"user","content":[{"tool_use_id":")" +
+                     toolID + R"(","type":"tool_result","content":")" +
+                     text_.prose(text_.between(100, 1500)) + R"(","is_error":false}]}})");
+        }
+        assistant(log,
+                  R"({"type":"text","text":")" + text_.prose(text_.between(2000, 6000)) + "\"}",
+                  "end_turn");
+    }
+
+    Text& text_;
+    std::string id_;
+    std::string project_;
+    std::string cwd_;
+    Date now_;
+    std::string_view model_ = models[0];
+    std::vector<std::string> files_;
+};
+
+void writeHeavyClaude(Text& text, const std::filesystem::path& root, const Budget& budget,
+                      Date from) {
+    for (std::size_t size : fileSizes(text, budget)) {
+        const std::string project =
+            "-home-dev-work-product" + number(static_cast<std::int64_t>(text.between(0, 60)));
+        HeavyClaudeSession session(
+            text, project,
+            from.addingTimeInterval(static_cast<double>(text.between(0, 40 * 86400))));
+        session.write(root, size);
+    }
+}
+
 // Usage per day and model that a Codex corpus really spent, each request once.
 using CodexTotals = std::map<std::pair<std::string, std::string>, std::array<std::int64_t, 4>>;
 
@@ -510,14 +616,15 @@ void writeGemini(Text& text, const std::filesystem::path& root, const Budget& bu
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: %s OUT [--claude MB:FILES] [--codex MB:FILES] [--gemini MB:FILES] "
-                     "[--seed N]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s OUT [--claude MB:FILES] [--heavy-claude MB:FILES] [--codex MB:FILES] "
+            "[--gemini MB:FILES] [--seed N]\n",
+            argv[0]);
         return 2;
     }
     const std::filesystem::path out = argv[1];
-    std::optional<Budget> claude, codex, gemini;
+    std::optional<Budget> claude, heavyClaude, codex, gemini;
     std::uint64_t seed = 1;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string_view flag = argv[i];
@@ -533,6 +640,8 @@ int main(int argc, char** argv) {
         }
         if (flag == "--claude")
             claude = budget;
+        else if (flag == "--heavy-claude")
+            heavyClaude = budget;
         else if (flag == "--codex")
             codex = budget;
         else if (flag == "--gemini")
@@ -543,6 +652,7 @@ int main(int argc, char** argv) {
     const Date from(now - 61 * 86400.0);
     Text text(seed);
     if (claude) writeClaude(text, out / "claude", *claude, from);
+    if (heavyClaude) writeHeavyClaude(text, out / "claude", *heavyClaude, from);
     if (codex) writeCodex(text, out / "codex", *codex, from, out / "codex-totals.jsonl");
     if (gemini) writeGemini(text, out / "gemini", *gemini, from);
     return 0;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <tuple>
 
+#include "CorvaneKit/Support/PersistedFields.h"
 #include "CorvaneKit/Support/PropertyValue.h"
 
 namespace corvane {
@@ -39,6 +41,13 @@ struct FileCursor {
     PropertyValue propertyValue() const;
     // Throws PropertyDecodeError when a required key is missing or a key is not an integer.
     static FileCursor fromPropertyValue(const PropertyValue& value);
+};
+
+template <>
+struct PersistedFields<FileCursor> {
+    static constexpr auto fields = std::make_tuple(
+        Field{"fingerprint", &FileCursor::fingerprint}, Field{"inode", &FileCursor::inode},
+        Field{"offset", &FileCursor::offset}, Field{"size", &FileCursor::size});
 };
 
 }  // namespace corvane

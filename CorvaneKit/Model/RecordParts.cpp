@@ -4,84 +4,34 @@
 
 namespace corvane {
 
-// The encoders emplace in key order, which appends; a listed initializer would copy every value.
-PropertyValue PendingTool::encode() const {
-    PropertyValue::Dictionary d;
-    d.reserve(3);
-    d.emplace("id", id);
-    d.emplace("name", name);
-    if (since) d.emplace("since", *since);
-    return d;
-}
+PropertyValue PendingTool::encode() const { return encodePersisted(*this); }
 
 PendingTool PendingTool::decode(const PropertyValue& value) {
-    KeyedDecoder d(value);
-    return {d.required<std::string>("id"), d.required<std::string>("name"),
-            d.optional<Date>("since")};
+    return KeyedDecoder::decodePersisted<PendingTool>(value);
 }
 
-PropertyValue CopiedHistory::encode() const {
-    PropertyValue::Dictionary d;
-    d.reserve(5);
-    d.emplace("copying", copying);
-    if (firstCopiedAt) d.emplace("firstCopiedAt", *firstCopiedAt);
-    if (lastCopiedAt) d.emplace("lastCopiedAt", *lastCopiedAt);
-    if (sectionBegan) d.emplace("sectionBegan", *sectionBegan);
-    if (sessionId) d.emplace("sessionId", *sessionId);
-    return d;
-}
+PropertyValue CopiedHistory::encode() const { return encodePersisted(*this); }
 
 CopiedHistory CopiedHistory::decode(const PropertyValue& value) {
-    KeyedDecoder d(value);
-    return {d.optional<std::string>("sessionId"), d.required<bool>("copying"),
-            d.optional<Date>("sectionBegan"), d.optional<Date>("firstCopiedAt"),
-            d.optional<Date>("lastCopiedAt")};
+    return KeyedDecoder::decodePersisted<CopiedHistory>(value);
 }
 
-PropertyValue FileChange::encode() const {
-    PropertyValue::Dictionary d;
-    d.reserve(3);
-    d.emplace("edits", edits);
-    d.emplace("kind", encodeProperty(kind));
-    d.emplace("path", path);
-    return d;
-}
+PropertyValue FileChange::encode() const { return encodePersisted(*this); }
 
 FileChange FileChange::decode(const PropertyValue& value) {
-    KeyedDecoder d(value);
-    return {d.required<std::string>("path"), d.required<Kind>("kind"),
-            d.required<std::int64_t>("edits")};
+    return KeyedDecoder::decodePersisted<FileChange>(value);
 }
 
-PropertyValue MessageUsage::encode() const {
-    PropertyValue::Dictionary d;
-    d.reserve(5);
-    d.emplace("day", day);
-    d.emplace("id", id);
-    d.emplace("model", model);
-    d.emplace("tier", encodeProperty(tier));
-    d.emplace("usage", usage.encode());
-    return d;
-}
+PropertyValue MessageUsage::encode() const { return encodePersisted(*this); }
 
 MessageUsage MessageUsage::decode(const PropertyValue& value) {
-    KeyedDecoder d(value);
-    return {d.required<std::string>("id"), d.required<std::string>("model"),
-            d.required<std::string>("day"), d.required<PriceTier>("tier"),
-            d.required<TokenUsage>("usage")};
+    return KeyedDecoder::decodePersisted<MessageUsage>(value);
 }
 
-PropertyValue RecordedFinish::encode() const {
-    PropertyValue::Dictionary d;
-    d.reserve(2);
-    if (detail) d.emplace("detail", *detail);
-    d.emplace("reason", encodeProperty(reason));
-    return d;
-}
+PropertyValue RecordedFinish::encode() const { return encodePersisted(*this); }
 
 RecordedFinish RecordedFinish::decode(const PropertyValue& value) {
-    KeyedDecoder d(value);
-    return {d.required<FinishReason>("reason"), d.optional<std::string>("detail")};
+    return KeyedDecoder::decodePersisted<RecordedFinish>(value);
 }
 
 }  // namespace corvane

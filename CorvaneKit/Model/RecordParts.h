@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "CorvaneKit/Model/SessionStatus.h"
 #include "CorvaneKit/Model/TokenUsage.h"
 #include "CorvaneKit/Support/Date.h"
+#include "CorvaneKit/Support/PersistedFields.h"
 #include "CorvaneKit/Support/PropertyValue.h"
 #include "CorvaneKit/Support/RawValue.h"
 
@@ -130,6 +132,44 @@ struct RecordedFinish {
 
     PropertyValue encode() const;
     static RecordedFinish decode(const PropertyValue& value);
+};
+
+template <>
+struct PersistedFields<CopiedHistory> {
+    static constexpr auto fields =
+        std::make_tuple(Field{"copying", &CopiedHistory::copying},
+                        Field{"firstCopiedAt", &CopiedHistory::firstCopiedAt},
+                        Field{"lastCopiedAt", &CopiedHistory::lastCopiedAt},
+                        Field{"sectionBegan", &CopiedHistory::sectionBegan},
+                        Field{"sessionId", &CopiedHistory::sessionId});
+};
+
+template <>
+struct PersistedFields<RecordedFinish> {
+    static constexpr auto fields = std::make_tuple(Field{"detail", &RecordedFinish::detail},
+                                                   Field{"reason", &RecordedFinish::reason});
+};
+
+template <>
+struct PersistedFields<PendingTool> {
+    static constexpr auto fields =
+        std::make_tuple(Field{"id", &PendingTool::id}, Field{"name", &PendingTool::name},
+                        Field{"since", &PendingTool::since});
+};
+
+template <>
+struct PersistedFields<FileChange> {
+    static constexpr auto fields =
+        std::make_tuple(Field{"edits", &FileChange::edits}, Field{"kind", &FileChange::kind},
+                        Field{"path", &FileChange::path});
+};
+
+template <>
+struct PersistedFields<MessageUsage> {
+    static constexpr auto fields =
+        std::make_tuple(Field{"day", &MessageUsage::day}, Field{"id", &MessageUsage::id},
+                        Field{"model", &MessageUsage::model}, Field{"tier", &MessageUsage::tier},
+                        Field{"usage", &MessageUsage::usage});
 };
 
 }  // namespace corvane

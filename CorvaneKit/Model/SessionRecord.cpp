@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
-#include <type_traits>
 #include <utility>
 
 #include "CorvaneKit/Logs/LogTime.h"
@@ -16,70 +14,6 @@
 namespace corvane {
 
 namespace {
-
-template <class T>
-struct Field {
-    const char* key;
-    T SessionRecord::*member;
-};
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-// The persisted keys, one per field, in key order so that encoding appends. Fields of optional
-// type are written only when present and may be missing on decoding; every other key is
-// required.
-// clang-format off
-constexpr auto recordFields = std::make_tuple(
-    Field{"agent", &SessionRecord::agent},
-    Field{"aiTitle", &SessionRecord::aiTitle},
-    Field{"copiedHistory", &SessionRecord::copiedHistory},
-    Field{"currentModel", &SessionRecord::currentModel},
-    Field{"customTitle", &SessionRecord::customTitle},
-    Field{"cwd", &SessionRecord::cwd},
-    Field{"fallbackLedger", &SessionRecord::fallbackLedger},
-    Field{"filesChanged", &SessionRecord::filesChanged},
-    Field{"finish", &SessionRecord::finish},
-    Field{"finishedAt", &SessionRecord::finishedAt},
-    Field{"firstPrompt", &SessionRecord::firstPrompt},
-    Field{"gitBranch", &SessionRecord::gitBranch},
-    Field{"hasCompletionSignals", &SessionRecord::hasCompletionSignals},
-    Field{"id", &SessionRecord::id},
-    Field{"isSubagent", &SessionRecord::isSubagent},
-    Field{"lastActivityAt", &SessionRecord::lastActivityAt},
-    Field{"lastAssistantText", &SessionRecord::lastAssistantText},
-    Field{"lastCumulativeUsage", &SessionRecord::lastCumulativeUsage},
-    Field{"lastErrorText", &SessionRecord::lastErrorText},
-    Field{"lastKnownStatus", &SessionRecord::lastKnownStatus},
-    Field{"lastPrompt", &SessionRecord::lastPrompt},
-    Field{"launchCwd", &SessionRecord::launchCwd},
-    Field{"ledger", &SessionRecord::ledger},
-    Field{"parentSessionId", &SessionRecord::parentSessionId},
-    Field{"pendingTools", &SessionRecord::pendingTools},
-    Field{"phase", &SessionRecord::phase},
-    Field{"phaseSince", &SessionRecord::phaseSince},
-    Field{"projectLabel", &SessionRecord::projectLabel},
-    Field{"recentMessages", &SessionRecord::recentMessages},
-    Field{"recentToolIDs", &SessionRecord::recentToolIDs},
-    Field{"sessionId", &SessionRecord::sessionId},
-    Field{"sourcePath", &SessionRecord::sourcePath},
-    Field{"startedAt", &SessionRecord::startedAt},
-    Field{"summaryPath", &SessionRecord::summaryPath},
-    Field{"toolCounts", &SessionRecord::toolCounts},
-    Field{"turnCount", &SessionRecord::turnCount},
-    Field{"turnStartedAt", &SessionRecord::turnStartedAt});
-// clang-format on
-
-static_assert(std::apply(
-                  [](const auto&... field) {
-                      const std::string_view keys[] = {field.key...};
-                      return std::is_sorted(std::begin(keys), std::end(keys)) &&
-                             std::adjacent_find(std::begin(keys), std::end(keys)) == std::end(keys);
-                  },
-                  recordFields),
-              "record keys out of order");
 
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }
 
@@ -217,43 +151,10 @@ void SessionRecord::resetKeepingIdentity() {
     *this = std::move(fresh);
 }
 
-PropertyValue SessionRecord::encode() const {
-    PropertyValue::Dictionary d;
-    d.reserve(std::tuple_size_v<decltype(recordFields)>);
-    std::apply(
-        [&](const auto&... field) {
-            auto put = [&](const auto& f) {
-                const auto& value = this->*f.member;
-                if constexpr (IsOptional<std::decay_t<decltype(value)>>::value) {
-                    if (value) d.emplace(f.key, encodeProperty(*value));
-                } else {
-                    d.emplace(f.key, encodeProperty(value));
-                }
-            };
-            (put(field), ...);
-        },
-        recordFields);
-    return d;
-}
+PropertyValue SessionRecord::encode() const { return encodePersisted(*this); }
 
 SessionRecord SessionRecord::decode(const PropertyValue& value) {
-    const KeyedDecoder d(value);
-    SessionRecord record({}, AgentKind::claude, {}, {});
-    std::apply(
-        [&](const auto&... field) {
-            auto take = [&](const auto& f) {
-                auto& member = record.*f.member;
-                using T = std::decay_t<decltype(member)>;
-                if constexpr (IsOptional<T>::value) {
-                    member = d.optional<typename T::value_type>(f.key);
-                } else {
-                    member = d.required<T>(f.key);
-                }
-            };
-            (take(field), ...);
-        },
-        recordFields);
-    return record;
+    return KeyedDecoder::decodePersisted<SessionRecord>(value);
 }
 
 }  // namespace corvane

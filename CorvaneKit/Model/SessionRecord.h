@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "CorvaneKit/Model/AgentKind.h"
@@ -19,6 +20,7 @@
 #include "CorvaneKit/Model/UsageLedger.h"
 #include "CorvaneKit/Support/Clock.h"
 #include "CorvaneKit/Support/Date.h"
+#include "CorvaneKit/Support/PersistedFields.h"
 #include "CorvaneKit/Support/PropertyValue.h"
 
 namespace corvane {
@@ -114,5 +116,53 @@ struct SessionRecord {
     // Throws PropertyDecodeError when a required key is missing or any value has the wrong type.
     static SessionRecord decode(const PropertyValue& value);
 };
+
+// The persisted keys, one per field, in key order.
+template <>
+struct PersistedFields<SessionRecord> {
+    // clang-format off
+    static constexpr auto fields = std::make_tuple(
+        Field{"agent", &SessionRecord::agent},
+        Field{"aiTitle", &SessionRecord::aiTitle},
+        Field{"copiedHistory", &SessionRecord::copiedHistory},
+        Field{"currentModel", &SessionRecord::currentModel},
+        Field{"customTitle", &SessionRecord::customTitle},
+        Field{"cwd", &SessionRecord::cwd},
+        Field{"fallbackLedger", &SessionRecord::fallbackLedger},
+        Field{"filesChanged", &SessionRecord::filesChanged},
+        Field{"finish", &SessionRecord::finish},
+        Field{"finishedAt", &SessionRecord::finishedAt},
+        Field{"firstPrompt", &SessionRecord::firstPrompt},
+        Field{"gitBranch", &SessionRecord::gitBranch},
+        Field{"hasCompletionSignals", &SessionRecord::hasCompletionSignals},
+        Field{"id", &SessionRecord::id},
+        Field{"isSubagent", &SessionRecord::isSubagent},
+        Field{"lastActivityAt", &SessionRecord::lastActivityAt},
+        Field{"lastAssistantText", &SessionRecord::lastAssistantText},
+        Field{"lastCumulativeUsage", &SessionRecord::lastCumulativeUsage},
+        Field{"lastErrorText", &SessionRecord::lastErrorText},
+        Field{"lastKnownStatus", &SessionRecord::lastKnownStatus},
+        Field{"lastPrompt", &SessionRecord::lastPrompt},
+        Field{"launchCwd", &SessionRecord::launchCwd},
+        Field{"ledger", &SessionRecord::ledger},
+        Field{"parentSessionId", &SessionRecord::parentSessionId},
+        Field{"pendingTools", &SessionRecord::pendingTools},
+        Field{"phase", &SessionRecord::phase},
+        Field{"phaseSince", &SessionRecord::phaseSince},
+        Field{"projectLabel", &SessionRecord::projectLabel},
+        Field{"recentMessages", &SessionRecord::recentMessages},
+        Field{"recentToolIDs", &SessionRecord::recentToolIDs},
+        Field{"sessionId", &SessionRecord::sessionId},
+        Field{"sourcePath", &SessionRecord::sourcePath},
+        Field{"startedAt", &SessionRecord::startedAt},
+        Field{"summaryPath", &SessionRecord::summaryPath},
+        Field{"toolCounts", &SessionRecord::toolCounts},
+        Field{"turnCount", &SessionRecord::turnCount},
+        Field{"turnStartedAt", &SessionRecord::turnStartedAt});
+    // clang-format on
+    static SessionRecord blank() { return SessionRecord({}, AgentKind::claude, {}, {}); }
+};
+
+static_assert(persistedKeysAreSorted<SessionRecord>(), "record keys out of order");
 
 }  // namespace corvane

@@ -40,26 +40,10 @@ TokenUsage& TokenUsage::operator-=(const TokenUsage& other) {
 }
 
 // Emplaced in key order, which appends; a listed initializer would copy every value.
-PropertyValue TokenUsage::encode() const {
-    PropertyValue::Dictionary d;
-    d.reserve(7);
-    d.emplace("cacheRead", cacheRead);
-    d.emplace("cacheWrite1h", cacheWrite1h);
-    d.emplace("cacheWrite5m", cacheWrite5m);
-    d.emplace("input", input);
-    d.emplace("output", output);
-    d.emplace("reasoning", reasoning);
-    d.emplace("webSearches", webSearches);
-    return d;
-}
+PropertyValue TokenUsage::encode() const { return encodePersisted(*this); }
 
 TokenUsage TokenUsage::decode(const PropertyValue& value) {
-    KeyedDecoder d(value);
-    return TokenUsage(d.required<std::int64_t>("input"), d.required<std::int64_t>("output"),
-                      d.required<std::int64_t>("cacheWrite5m"),
-                      d.required<std::int64_t>("cacheWrite1h"),
-                      d.required<std::int64_t>("cacheRead"), d.required<std::int64_t>("reasoning"),
-                      d.required<std::int64_t>("webSearches"));
+    return KeyedDecoder::decodePersisted<TokenUsage>(value);
 }
 
 }  // namespace corvane

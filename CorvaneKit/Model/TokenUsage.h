@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
+#include "CorvaneKit/Support/PersistedFields.h"
 #include "CorvaneKit/Support/PropertyValue.h"
 #include "CorvaneKit/Support/RawValue.h"
 
@@ -63,6 +65,21 @@ private:
 };
 
 inline constexpr TokenUsage TokenUsage::zero{};
+
+template <>
+struct PersistedFields<TokenUsage> {
+    static constexpr auto fields = std::make_tuple(
+        Field{"cacheRead", &TokenUsage::cacheRead},
+        Field{"cacheWrite1h", &TokenUsage::cacheWrite1h},
+        Field{"cacheWrite5m", &TokenUsage::cacheWrite5m}, Field{"input", &TokenUsage::input},
+        Field{"output", &TokenUsage::output}, Field{"reasoning", &TokenUsage::reasoning},
+        Field{"webSearches", &TokenUsage::webSearches});
+    // Stored counts below zero come only from a damaged file.
+    static void normalize(TokenUsage& usage) {
+        usage = TokenUsage(usage.input, usage.output, usage.cacheWrite5m, usage.cacheWrite1h,
+                           usage.cacheRead, usage.reasoning, usage.webSearches);
+    }
+};
 
 enum class PriceTier { standard, fast, long_, fastLong };
 

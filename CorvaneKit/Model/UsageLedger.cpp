@@ -81,18 +81,14 @@ std::vector<UsageLedger::Entry> UsageLedger::entries() const {
     return result;
 }
 
-PropertyValue UsageLedger::encode() const {
-    PropertyValue::Dictionary d;
-    d.emplace("buckets", encodeProperty(buckets));
-    return d;
-}
+PropertyValue UsageLedger::encode() const { return encodePersisted(*this); }
 
 UsageLedger UsageLedger::decode(const PropertyValue& value) {
-    UsageLedger ledger;
-    ledger.buckets = KeyedDecoder(value).required<decltype(buckets)>("buckets");
-    // Zero buckets can only come from a damaged file; dropping them keeps the invariant.
+    return KeyedDecoder::decodePersisted<UsageLedger>(value);
+}
+
+void PersistedFields<UsageLedger>::normalize(UsageLedger& ledger) {
     std::erase_if(ledger.buckets, [](const auto& bucket) { return bucket.second.isZero(); });
-    return ledger;
 }
 
 }  // namespace corvane

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "CorvaneKit/Model/TokenUsage.h"
+#include "CorvaneKit/Support/PersistedFields.h"
 #include "CorvaneKit/Support/PropertyValue.h"
 
 namespace corvane {
@@ -56,6 +58,13 @@ struct UsageLedger {
 
     PropertyValue encode() const;
     static UsageLedger decode(const PropertyValue& value);
+};
+
+template <>
+struct PersistedFields<UsageLedger> {
+    static constexpr auto fields = std::make_tuple(Field{"buckets", &UsageLedger::buckets});
+    // Zero buckets can only come from a damaged file; dropping them keeps the invariant.
+    static void normalize(UsageLedger& ledger);
 };
 
 }  // namespace corvane

@@ -3,16 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <system_error>
 
-#include "CorvaneKit/Support/BinaryPlistWriter.h"
+#include "CorvaneKit/Support/BinaryPlistView.h"
 #include "CorvaneKit/Support/Clock.h"
 #include "CorvaneKit/Support/MappedFile.h"
 #include "CorvaneKit/Support/ParallelChunks.h"
+#include "CorvaneKit/Support/PersistedPlist.h"
 #include "CorvaneKit/Support/PlistCodec.h"
 
 namespace corvane::IndexStore {
@@ -79,63 +81,103 @@ bool replaceAtomically(const std::filesystem::path& target, const ContentWriter&
     return true;
 }
 
-// Records are converted, and their trees freed, a chunk per thread: a heavy user's index holds
-// millions of values.
+// Larger than any index the program writes for the logs it reads: refused unread.
+constexpr std::size_t maximumIndexSize = std::size_t{1} << 30;
+
+// Records are decoded a chunk per thread: a heavy user's index holds millions of values.
 constexpr std::size_t recordsPerChunk = 64;
 
-PropertyValue encode(const IndexFile& file) {
-    PropertyValue::Array records(file.records.size());
-    forEachChunk(records.size(), recordsPerChunk, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) records[i] = file.records[i].encode();
-    });
-    PropertyValue::Dictionary cursors;
-    cursors.reserve(file.cursors.size());
-    for (const auto& [path, cursor] : file.cursors) {
-        cursors.emplace_hint(cursors.end(), path, cursor.propertyValue());
-    }
-    // Emplaced, not listed: an initializer list would copy every record's tree.
-    PropertyValue::Dictionary root;
-    root.emplace("schemaVersion", file.schemaVersion);
-    root.emplace("savedAt", file.savedAt);
-    root.emplace("records", std::move(records));
-    root.emplace("cursors", std::move(cursors));
-    return root;
+using PlistCodec::BinaryPlistView;
+
+bool writeIndex(const IndexFile& file, const PlistCodec::ChunkSink& sink) {
+    // Four-byte references hold far more objects than an index of the largest size loads.
+    PlistCodec::PlistStreamWriter w(sink, 4);
+    const std::size_t root = w.mark();
+    w.push(w.text("cursors"));
+    w.push(PlistCodec::writePersisted(w, file.cursors));
+    w.push(w.text("records"));
+    w.push(PlistCodec::writePersisted(w, file.records));
+    w.push(w.text("savedAt"));
+    w.push(w.date(file.savedAt));
+    w.push(w.text("schemaVersion"));
+    w.push(w.integer(file.schemaVersion));
+    return w.finish(w.dictionary(root));
 }
 
-void freeInParallel(PropertyValue::Array& values) {
-    forEachChunk(values.size(), recordsPerChunk, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) values[i] = PropertyValue();
-    });
-}
+// The four members of the root, the first of each name that holds a kind of value we keep.
+struct RootMembers {
+    std::optional<std::int64_t> schemaVersion;
+    std::optional<Date> savedAt;
+    std::optional<BinaryPlistView::Ref> records;
+    std::optional<BinaryPlistView::Ref> cursors;
+};
 
-// Throws PropertyDecodeError for a missing or mistyped part.
-std::optional<IndexFile> decode(PropertyValue& value) {
-    const KeyedDecoder root(value);
-    const auto version = root.required<std::int64_t>("schemaVersion");
-    const auto savedAt = root.required<Date>("savedAt");
-    // Taken apart while decoding, so that each thread frees the part it decoded.
-    auto& entries = *value.asDictionary();
-    const auto found = entries.find("records");
-    if (found == entries.end()) throw PropertyDecodeError("missing key \"records\"");
-    auto* records = found->second.asArray();
-    const auto* cursors = root.value("cursors").asDictionary();
-    if (!records || !cursors) throw PropertyDecodeError("records or cursors of the wrong type");
-    if (version != schemaVersion) return std::nullopt;
-
-    std::vector<std::optional<SessionRecord>> decoded(records->size());
-    forEachChunk(records->size(), recordsPerChunk, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            decoded[i] = SessionRecord::decode((*records)[i]);
-            (*records)[i] = PropertyValue();
+RootMembers rootMembers(BinaryPlistView& view) {
+    const auto root = view.object(view.root());
+    if (root.kind != BinaryPlistView::dictionary) throw PropertyDecodeError("root");
+    const auto keys = view.entries(root);
+    RootMembers members;
+    for (std::uint64_t i = 0; i < keys.count; ++i) {
+        const auto key = view.object(keys[i]);
+        if (!view.isText(key)) throw PlistCodec::MalformedPlist();
+        const std::string name = view.text(key);
+        const auto value = keys[keys.count + i];
+        if (name == "schemaVersion" && !members.schemaVersion) {
+            std::int64_t version = 0;
+            if (PlistCodec::readPersisted(view, value, version)) members.schemaVersion = version;
+        } else if (name == "savedAt" && !members.savedAt) {
+            Date savedAt;
+            if (PlistCodec::readPersisted(view, value, savedAt)) members.savedAt = savedAt;
+        } else if ((name == "records" && !members.records) ||
+                   (name == "cursors" && !members.cursors)) {
+            const auto object = view.object(value);
+            if (!view.isKept(object)) continue;
+            const bool isRecords = name == "records";
+            if (isRecords ? !view.isArray(object) : object.kind != BinaryPlistView::dictionary) {
+                throw PropertyDecodeError("records or cursors of the wrong type");
+            }
+            (isRecords ? members.records : members.cursors) = value;
         }
-    });
-    IndexFile file({}, {});
-    file.savedAt = savedAt;
-    file.records.reserve(decoded.size());
-    for (auto& record : decoded) file.records.push_back(std::move(*record));
-    for (const auto& [path, cursor] : *cursors) {
-        file.cursors.emplace_hint(file.cursors.end(), path, FileCursor::fromPropertyValue(cursor));
     }
+    if (!members.schemaVersion || !members.savedAt || !members.records || !members.cursors) {
+        throw PropertyDecodeError("missing key");
+    }
+    return members;
+}
+
+std::vector<SessionRecord> readRecords(BinaryPlistView& view, BinaryPlistView::Ref ref) {
+    const auto elements = view.elements(view.object(ref));
+    std::vector<std::optional<SessionRecord>> decoded(elements.count);
+    std::atomic<std::uint64_t> used = 0;
+    // Each thread reads with its own view and may use the whole budget left; what they used
+    // together is charged afterwards.
+    forEachChunk(decoded.size(), recordsPerChunk, [&](std::size_t begin, std::size_t end) {
+        BinaryPlistView part = view;
+        for (std::size_t i = begin; i < end; ++i) {
+            auto record = blankValue<SessionRecord>();
+            if (!PlistCodec::readPersisted(part, elements[i], record)) {
+                throw PlistCodec::MalformedPlist();
+            }
+            decoded[i] = std::move(record);
+        }
+        used += view.budget() - part.budget();
+    });
+    view.charge(used);
+    std::vector<SessionRecord> records;
+    records.reserve(decoded.size());
+    for (auto& record : decoded) records.push_back(std::move(*record));
+    return records;
+}
+
+// Throws for a damaged list and for a missing or mistyped part.
+std::optional<IndexFile> decode(std::string_view bytes) {
+    BinaryPlistView view(bytes);
+    const RootMembers members = rootMembers(view);
+    if (*members.schemaVersion != schemaVersion) return std::nullopt;
+    IndexFile file({}, {});
+    file.savedAt = *members.savedAt;
+    PlistCodec::readPersisted(view, *members.cursors, file.cursors);
+    file.records = readRecords(view, *members.records);
     return file;
 }
 
@@ -148,12 +190,14 @@ IndexFile::IndexFile(std::vector<SessionRecord> records, std::map<std::string, F
       cursors(std::move(cursors)) {}
 
 std::optional<IndexFile> load(const std::string& path) {
-    const auto bytes = MappedFile::open(path);
-    if (!bytes) return std::nullopt;
-    auto value = PlistCodec::decode(bytes->bytes());
-    if (!value) return std::nullopt;
+    const auto mapped = MappedFile::open(path, maximumIndexSize);
+    if (!mapped) return std::nullopt;
     try {
-        return decode(*value);
+        if (mapped->bytes().starts_with(PlistCodec::binaryMagic)) return decode(mapped->bytes());
+        // Other formats (a file edited by hand) are read through libplist into a tree first.
+        const auto tree = PlistCodec::decode(mapped->bytes());
+        if (!tree) return std::nullopt;
+        return decode(PlistCodec::encodeBinary(*tree));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -161,18 +205,14 @@ std::optional<IndexFile> load(const std::string& path) {
 
 bool save(const IndexFile& file, const std::string& path) {
     try {
-        PropertyValue tree = encode(file);
         const std::filesystem::path target(path);
         std::error_code error;
         if (target.has_parent_path()) {
             std::filesystem::create_directories(target.parent_path(), error);
             if (error) return false;
         }
-        const bool saved = replaceAtomically(target, [&](const PlistCodec::ChunkSink& sink) {
-            return PlistCodec::writeBinary(tree, sink);
-        });
-        freeInParallel(*tree.asDictionary()->at("records").asArray());
-        return saved;
+        return replaceAtomically(
+            target, [&](const PlistCodec::ChunkSink& sink) { return writeIndex(file, sink); });
     } catch (const std::exception&) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "CorvaneKit/Monitor/MonitorCore.h"
 
+#include <malloc.h>
+
 #include <map>
 
 #include "CorvaneKit/Monitor/FilePaths.h"
@@ -64,6 +66,9 @@ void MonitorCore::performStart() {
     startTimer();
     persist(true);
     emit();
+    // The first indexing frees most of what it allocated (file buffers, parse trees, the lists of
+    // files); glibc would keep those pages for good.
+    ::malloc_trim(0);
 }
 
 void MonitorCore::performStop() {
@@ -101,11 +106,11 @@ void MonitorCore::tick() {
     scanProcessesIfNeeded(false);
     recompute(now);
     if (progress_.isComplete) evaluateNotifications(now);
-    emitIfDue();
+    emitIfDue(monotonic);
     persist(false);
 }
 
-void MonitorCore::emit() {
+void MonitorCore::emit(std::optional<double> began) {
     MonitorUpdate update{
         .sessions = snapshots_,
         .notifications = std::move(pendingNotifications_),
@@ -118,15 +123,14 @@ void MonitorCore::emit() {
     pendingNotifications_.clear();
     pendingFinished_.clear();
     pendingEmit_ = false;
-    lastEmit_ = monotonicNow();
+    lastEmit_ = began.value_or(monotonicNow());
     if (onUpdate_) onUpdate_(update);
 }
 
-void MonitorCore::emitIfDue() {
-    if (!pendingNotifications_.empty() || !pendingFinished_.empty()) {
-        emit();
-    } else if (pendingEmit_ && due(lastEmit_, monotonicNow(), configuration_.emitInterval)) {
-        emit();
+void MonitorCore::emitIfDue(double began) {
+    if (!pendingNotifications_.empty() || !pendingFinished_.empty() ||
+        (pendingEmit_ && due(lastEmit_, began, configuration_.emitInterval))) {
+        emit(began);
     }
 }
 

@@ -88,8 +88,10 @@ private:
     };
 
     // Start, tick, stop, updates and saves (MonitorCore.cpp).
-    void emit();
-    void emitIfDue();
+    // `began`: the monotonic time the work that led to the update began (a tick or a batch), so
+    // that the emit interval does not stretch by how long that work took.
+    void emit(std::optional<double> began = std::nullopt);
+    void emitIfDue(double began);
     void emitProgressOnly();
     void startTimer();
     void loadIndex();

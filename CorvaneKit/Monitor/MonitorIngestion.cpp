@@ -22,6 +22,7 @@ constexpr double hotWindow = 900;
 
 void MonitorCore::handleEvents(std::vector<std::string> paths) {
     if (stopped_) return;
+    const double began = monotonicNow();
     const std::set<std::string> unique(std::make_move_iterator(paths.begin()),
                                        std::make_move_iterator(paths.end()));
     bool ingested = false;
@@ -46,7 +47,7 @@ void MonitorCore::handleEvents(std::vector<std::string> paths) {
     }
     if (!ingested) return;
     recompute(clock_->now());
-    emitIfDue();
+    emitIfDue(began);
 }
 
 void MonitorCore::forgetSource(const std::string& path) {

@@ -8,13 +8,12 @@
 
 namespace corvane {
 
-std::optional<MappedFile> MappedFile::open(const std::string& path) {
+std::optional<MappedFile> MappedFile::open(const std::string& path, std::size_t maximumSize) {
     const auto file = openRegularFile(path);
-    if (!file) return std::nullopt;
+    if (!file || static_cast<std::uint64_t>(file->info.st_size) > maximumSize) return std::nullopt;
     const auto size = static_cast<std::size_t>(file->info.st_size);
     if (size == 0) return MappedFile(std::string_view());
-    void* start =
-        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file->descriptor.get(), 0);
+    void* start = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file->descriptor.get(), 0);
     if (start == MAP_FAILED) return std::nullopt;
     return MappedFile(std::string_view(static_cast<const char*>(start), size));
 }

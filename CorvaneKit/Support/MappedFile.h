@@ -1,8 +1,11 @@
 #pragma once
-// A whole file mapped read-only into memory: large files read without copying them. Only for
-// files that are replaced by rename and never shortened in place, such as the index; reading a
-// mapped page that a truncation removed would raise SIGBUS.
+// A whole file mapped read-only into memory: large files read without copying them, and only
+// the pages a reader touches become resident. Only for files that are replaced by rename and
+// never shortened in place, such as the index; reading a mapped page that a truncation removed
+// would raise SIGBUS.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +14,10 @@ namespace corvane {
 
 class MappedFile {
 public:
-    // Nothing when the file cannot be opened, is no regular file or cannot be mapped.
-    static std::optional<MappedFile> open(const std::string& path);
+    // Nothing when the file cannot be opened, is no regular file, is larger than `maximumSize`
+    // or cannot be mapped. Opening never waits (a FIFO at the path is refused, not read).
+    static std::optional<MappedFile> open(const std::string& path,
+                                          std::size_t maximumSize = SIZE_MAX);
 
     MappedFile(MappedFile&& other) noexcept;
     MappedFile& operator=(MappedFile&& other) noexcept;

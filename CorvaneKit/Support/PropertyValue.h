@@ -20,6 +20,7 @@
 
 #include "CorvaneKit/Support/Date.h"
 #include "CorvaneKit/Support/FlatStringMap.h"
+#include "CorvaneKit/Support/PersistedFields.h"
 #include "CorvaneKit/Support/RawValue.h"
 
 namespace corvane {
@@ -80,14 +81,21 @@ template <class T, class Compare>
 struct IsPropertyMap<std::map<std::string, T, Compare>> : std::true_type {};
 }  // namespace detail
 
+template <HasPersistedFields T>
+PropertyValue encodePersisted(const T& value);
+
 template <class T>
 PropertyValue encodeProperty(const T& value) {
-    if constexpr (std::is_constructible_v<PropertyValue, const T&> && !std::is_enum_v<T>) {
+    if constexpr (std::is_same_v<T, std::uint64_t>) {
+        return PropertyValue(static_cast<std::int64_t>(value));
+    } else if constexpr (std::is_constructible_v<PropertyValue, const T&> && !std::is_enum_v<T>) {
         return PropertyValue(value);
     } else if constexpr (std::is_enum_v<T>) {
         return PropertyValue(std::string(rawValue(value)));
     } else if constexpr (requires { value.encode(); }) {
         return value.encode();
+    } else if constexpr (HasPersistedFields<T>) {
+        return encodePersisted(value);
     } else if constexpr (detail::IsPropertyList<T>::value) {
         PropertyValue::Array array;
         array.reserve(value.size());
@@ -103,6 +111,23 @@ PropertyValue encodeProperty(const T& value) {
     }
 }
 
+// The keyed container of a type with persisted fields.
+template <HasPersistedFields T>
+PropertyValue encodePersisted(const T& value) {
+    PropertyValue::Dictionary d;
+    d.reserve(persistedFieldCount<T>);
+    // In key order, which appends.
+    forEachPersistedField<T>([&](const auto& field) {
+        const auto& member = value.*field.member;
+        if constexpr (IsOptional<std::decay_t<decltype(member)>>::value) {
+            if (member) d.emplace(std::string(field.key), encodeProperty(*member));
+        } else {
+            d.emplace(std::string(field.key), encodeProperty(member));
+        }
+    });
+    return d;
+}
+
 // Reads the members of one keyed container. `required` throws when the key is missing or holds
 // a value of the wrong type; `optional` gives nothing for a missing key and throws on a wrong type.
 class KeyedDecoder {
@@ -112,6 +137,10 @@ public:
 
     bool contains(std::string_view key) const { return dictionary_->contains(key); }
     const PropertyValue& value(std::string_view key) const;
+
+    // Throws when a required key is missing or any value has the wrong type.
+    template <HasPersistedFields T>
+    static T decodePersisted(const PropertyValue& value);
 
     template <class T>
     T required(std::string_view key) const {
@@ -140,6 +169,8 @@ T KeyedDecoder::decodeAs(const PropertyValue& v, std::string_view key) {
         if (auto b = v.asBool()) return *b;
     } else if constexpr (std::is_same_v<T, std::int64_t>) {
         if (auto i = v.asInt()) return *i;
+    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+        if (auto i = v.asInt()) return static_cast<std::uint64_t>(*i);
     } else if constexpr (std::is_same_v<T, double>) {
         if (auto d = v.asDouble()) return *d;
     } else if constexpr (std::is_same_v<T, std::string>) {
@@ -156,6 +187,8 @@ T KeyedDecoder::decodeAs(const PropertyValue& v, std::string_view key) {
         }
     } else if constexpr (requires { T::decode(v); }) {
         return T::decode(v);
+    } else if constexpr (HasPersistedFields<T>) {
+        return decodePersisted<T>(v);
     } else if constexpr (detail::IsPropertyList<T>::value) {
         if (auto array = v.asArray()) {
             T result;
@@ -179,6 +212,23 @@ T KeyedDecoder::decodeAs(const PropertyValue& v, std::string_view key) {
         static_assert(sizeof(T) == 0, "no decoding for this type");
     }
     typeMismatch(key);
+}
+
+template <HasPersistedFields T>
+T KeyedDecoder::decodePersisted(const PropertyValue& value) {
+    const KeyedDecoder d(value);
+    T decoded = blankPersisted<T>();
+    forEachPersistedField<T>([&](const auto& field) {
+        auto& member = decoded.*field.member;
+        using Member = std::decay_t<decltype(member)>;
+        if constexpr (IsOptional<Member>::value) {
+            member = d.optional<typename Member::value_type>(field.key);
+        } else {
+            member = d.required<Member>(field.key);
+        }
+    });
+    normalizePersisted(decoded);
+    return decoded;
 }
 
 }  // namespace corvane

@@ -1,17 +1,24 @@
 #pragma once
 // A coloured dot for a session status; while the session is active a ring around it grows and
 // fades once per period, from the moment the dot comes on screen with an active status.
+//
+// The pulse costs what it shows and no more: at most 30 frames a second, each repainting only the
+// rectangle of the ring, and none while the dot's window is hidden or fully covered.
 
+#include <QElapsedTimer>
+#include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include "CorvaneKit/Model/SessionStatus.h"
-
-class QVariantAnimation;
 
 namespace corvane {
 
 class StatusDot : public QWidget {
 public:
+    // No more frames a second than this.
+    static constexpr int frameIntervalMs = 34;
+
     StatusDot(SessionStatus status, double size, QWidget* parent = nullptr);
 
     SessionStatus status() const { return status_; }
@@ -21,8 +28,12 @@ public:
     // The ring is drawn for working and waiting only.
     bool showsRing() const;
     bool isPulsing() const { return pulse_; }
+    // Whether frames are being drawn: pulsing and on screen.
+    bool isAnimating() const { return frames_.isActive(); }
     double ringScale() const;
     double ringOpacity() const;
+    // What a frame repaints: the ring at its current size, within the widget.
+    QRect ringRect() const;
     // One grow-and-fade of the ring: 1.6 s working, 1.1 s waiting; 0 for finished statuses.
     static int pulsePeriodMs(SessionStatus status);
 
@@ -34,12 +45,25 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the ring is in its period, 0 to 1 before easing.
+    double progress() const;
+    void startFrames();
+    void stopFrames();
+    void nextFrame();
+    bool windowIsExposed() const;
+
     SessionStatus status_;
     double size_;
     bool pulse_ = false;
-    QVariantAnimation* animation_;
+    QTimer frames_;
+    QElapsedTimer clock_;
+    // Time into the pulse when frames last stopped, so that it resumes where it was.
+    qint64 elapsedBeforeMs_ = 0;
+    QRect lastRingRect_;
+    QObject* watchedWindow_ = nullptr;
 };
 
 }  // namespace corvane

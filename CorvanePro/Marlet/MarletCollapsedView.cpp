@@ -1,6 +1,7 @@
 #include "CorvanePro/Marlet/MarletCollapsedView.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -177,17 +178,22 @@ void MarletCollapsedView::resizeEvent(QResizeEvent* event) {
     layOut();
 }
 
-void MarletCollapsedView::paintEvent(QPaintEvent*) {
+void MarletCollapsedView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Laid out when the inputs or the size change, not at every frame of the dot's pulse.
+    // Laid out when the inputs or the size change; a frame of the status dot's pulse repaints
+    // only its ring, and the texts beside it are not drawn again.
     const Parts& p = parts_;
-    if (!content_.dot) Icons::paint(painter, p.mark, Icons::productGlyph, Palette::white(0.45));
-    countStyle.draw(painter, p.count, Qt::AlignLeft, content_.count,
-                    content_.idle ? Palette::white(0.45) : Palette::white(1));
-    if (p.agentsWord)
+    const QRectF dirty(event->rect());
+    if (!content_.dot && p.mark.intersects(dirty))
+        Icons::paint(painter, p.mark, Icons::productGlyph, Palette::white(0.45));
+    if (p.count.intersects(dirty))
+        countStyle.draw(painter, p.count, Qt::AlignLeft, content_.count,
+                        content_.idle ? Palette::white(0.45) : Palette::white(1));
+    if (p.agentsWord && p.agentsWord->intersects(dirty))
         agentsStyle.draw(painter, *p.agentsWord, Qt::AlignLeft, *content_.agentsWord,
                          Palette::white(0.6));
+    if (!p.trailing.intersects(dirty)) return;
     switch (content_.trailing) {
         case Content::Trailing::waiting: {
             const QColor waiting = Palette::status(SessionStatus::waiting);

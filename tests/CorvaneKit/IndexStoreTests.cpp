@@ -2,17 +2,21 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 
 #include "CorvaneKit/Monitor/IndexStore.h"
 #include "CorvaneKit/Support/Clock.h"
+#include "CorvaneKit/Support/LibplistReader.h"
 #include "CorvaneKit/Support/PlistCodec.h"
+#include "CorvaneKit/Support/PlistScalars.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
@@ -21,8 +25,8 @@ namespace {
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "corvane-index-XXXXXX").string();
+    explicit TemporaryFolder(const fs::path& base = fs::temp_directory_path()) {
+        std::string pattern = (base / "corvane-index-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TemporaryFolder() { fs::remove_all(path_); }
@@ -242,4 +246,180 @@ TEST(IndexStore, AWriteThatFailsHalfwayKeepsThePreviousFile) {
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(byId(loaded->records), byId(small.records));
     EXPECT_EQ(folder.entries(), std::set<std::string>{"index.plist"});
+}
+
+namespace {
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A record whose texts hold what a log may bring: NUL bytes, broken UTF-8, characters beyond the
+// basic plane, long texts and texts of the lengths where the count moves out of the marker.
+SessionRecord hostileRecord(const std::string& text) {
+    SessionRecord r(SessionRecord::recordKey(AgentKind::gemini, "h-" + text), AgentKind::gemini,
+                    "h-" + text, "/tmp/" + text + ".json");
+    r.firstPrompt = text;
+    r.lastAssistantText = text + text;
+    r.pendingTools = {{text, text, std::nullopt}};
+    r.recordToolUse(text, text);
+    r.recordFileChange("/p/" + text, FileChange::Kind::created);
+    r.recordUsage(text, TokenUsage(1, 1, 0, 0, 0, 0, 0), text, "2024-01-01", PriceTier::long_,
+                  false);
+    return r;
+}
+
+// What a record reads back as: its texts cleaned as the format requires.
+SessionRecord cleaned(SessionRecord r) {
+    const auto clean = [](std::string& s) { s = PlistCodec::cleanText(s); };
+    for (auto* s : {&r.id, &r.sessionId, &r.sourcePath}) clean(*s);
+    for (auto* s : {&r.firstPrompt, &r.lastAssistantText}) {
+        if (*s) clean(**s);
+    }
+    for (auto& tool : r.pendingTools) clean(tool.id), clean(tool.name);
+    for (auto& file : r.filesChanged) clean(file.path);
+    for (auto& id : r.recentToolIDs) clean(id);
+    for (auto& message : r.recentMessages) clean(message.id), clean(message.model);
+    ToolCounts counts;
+    for (const auto& [name, n] : r.toolCounts) counts.emplace(PlistCodec::cleanText(name), n);
+    r.toolCounts = counts;
+    UsageLedger ledger;
+    for (const auto& [key, usage] : r.ledger.buckets) {
+        ledger.buckets.emplace(PlistCodec::cleanText(key), usage);
+    }
+    r.ledger = ledger;
+    return r;
+}
+
+}  // namespace
+
+TEST(IndexStore, WhatIsSavedReadsBackTheSameThroughOurReaderAndLibplist) {
+    SessionRecord everyOptionalAbsent = minimalRecord();
+    SessionRecord withCumulative = fullRecord();
+    withCumulative.id = "claude:cumulative";
+    withCumulative.lastCumulativeUsage = TokenUsage(7, 8, 9, 10, 11, 12, 13);
+    struct Case {
+        const char* what;
+        std::vector<SessionRecord> records;
+    } cases[] = {
+        {"no records", {}},
+        {"every optional key absent", {everyOptionalAbsent}},
+        {"every optional key present", {fullRecord(), withCumulative}},
+        {"hostile texts",
+         {hostileRecord(std::string("nul\0inside", 10)), hostileRecord("broken \xC3\x28 \xFF"),
+          hostileRecord("\xF0\x9F\x98\x80 beyond the plane \xE2\x80\xA6"),
+          hostileRecord(std::string(14, 'a')), hostileRecord(std::string(15, 'b')),
+          hostileRecord(std::string(64, 'c')), hostileRecord(std::string(65, 'd')),
+          hostileRecord(std::string(70'000, 'e'))}},
+    };
+    for (const auto& c : cases) {
+        TemporaryFolder folder;
+        const auto path = folder.path() / "index.plist";
+        const IndexStore::IndexFile saved(c.records, {{"/a \xFF.jsonl", FileCursor{1, 2, 3}},
+                                                      {"/b.jsonl", FileCursor{~0ull, 0, 7}}});
+        ASSERT_TRUE(IndexStore::save(saved, path.string())) << c.what;
+        std::vector<SessionRecord> expected;
+        for (const auto& r : c.records) expected.push_back(cleaned(r));
+
+        const auto ours = IndexStore::load(path.string());
+        ASSERT_TRUE(ours.has_value()) << c.what;
+        EXPECT_EQ(byId(ours->records), byId(expected)) << c.what;
+        using Cursors = std::map<std::string, FileCursor>;
+        const Cursors cursors{{"/a \xEF\xBF\xBD.jsonl", FileCursor{1, 2, 3}},
+                              {"/b.jsonl", FileCursor{~0ull, 0, 7}}};
+        EXPECT_EQ(ours->cursors, cursors) << c.what;
+
+        const auto reference = PlistCodec::readWithLibplist(readBytes(path));
+        ASSERT_TRUE(reference.has_value()) << c.what;
+        const KeyedDecoder root(*reference);
+        EXPECT_EQ(root.required<std::int64_t>("schemaVersion"), 3) << c.what;
+        std::vector<SessionRecord> viaLibplist;
+        for (const auto& record : *root.value("records").asArray()) {
+            viaLibplist.push_back(SessionRecord::decode(record));
+        }
+        EXPECT_EQ(byId(viaLibplist), byId(expected)) << c.what;
+        EXPECT_EQ(root.required<Cursors>("cursors"), cursors) << c.what;
+    }
+}
+
+TEST(IndexStore, EveryTruncationAndMutationIsRefusedOrLoadsWithoutFault) {
+    // Thousands of rewrites: in memory where the system offers it.
+    TemporaryFolder folder(fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
+                                                        : fs::temp_directory_path());
+    const auto path = folder.path() / "index.plist";
+    ASSERT_TRUE(IndexStore::save(sampleFile(), path.string()));
+    const std::string original = readBytes(path);
+    for (std::size_t length = 0; length < original.size(); ++length) {
+        writeBytes(path, original.substr(0, length));
+        EXPECT_FALSE(IndexStore::load(path.string()).has_value()) << length;
+    }
+    std::mt19937 random(17);
+    std::size_t loaded = 0;
+    for (int i = 0; i < 3'000; ++i) {
+        std::string mutated = original;
+        for (int n = std::uniform_int_distribution<int>(1, 4)(random); n > 0; --n) {
+            const auto at =
+                std::uniform_int_distribution<std::size_t>(0, mutated.size() - 1)(random);
+            mutated[at] = static_cast<char>(random());
+        }
+        writeBytes(path, mutated);
+        // Either answer is right; what matters is that neither reads outside the file.
+        loaded += IndexStore::load(path.string()).has_value();
+    }
+    EXPECT_GT(loaded, 0u);
+}
+
+TEST(IndexStore, RefusesWhatIsNoIndexWithoutReadingOrWaiting) {
+    TemporaryFolder folder;
+    const auto fifo = folder.path() / "fifo.plist";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(IndexStore::load(fifo.string()).has_value());
+
+    // Sparse files: one beyond any index we write, one below it whose trailer is damaged.
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    for (const auto& [name, size] : {std::pair{"huge.plist", (std::uint64_t{1} << 30) + 1},
+                                     std::pair{"sparse.plist", std::uint64_t{900} << 20}}) {
+        const auto path = folder.path() / name;
+        writeBytes(path, "bplist00");
+        fs::resize_file(path, size);
+        EXPECT_FALSE(IndexStore::load(path.string()).has_value()) << name;
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KB of peak RSS";
+}
+
+TEST(IndexStore, LoadsAnIndexInTheXmlFormat) {
+    TemporaryFolder folder;
+    const auto path = folder.path() / "index.plist";
+    const std::string ledger = "<dict><key>buckets</key><dict/></dict>";
+    writeBytes(path,
+               R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+               "<key>schemaVersion</key><integer>3</integer>"
+               "<key>savedAt</key><date>2024-01-02T03:04:05Z</date>"
+               "<key>cursors</key><dict><key>/a.jsonl</key><dict><key>inode</key><integer>1"
+               "</integer><key>offset</key><integer>2</integer><key>size</key><integer>3"
+               "</integer></dict></dict>"
+               "<key>records</key><array><dict>"
+               "<key>agent</key><string>codex</string><key>fallbackLedger</key>" +
+                   ledger +
+                   "<key>filesChanged</key><array/><key>hasCompletionSignals</key><true/>"
+                   "<key>id</key><string>codex:x</string><key>isSubagent</key><false/>"
+                   "<key>ledger</key>" +
+                   ledger +
+                   "<key>pendingTools</key><array/><key>phase</key><string>streaming</string>"
+                   "<key>recentMessages</key><array/><key>recentToolIDs</key><array/>"
+                   "<key>sessionId</key><string>x</string><key>sourcePath</key><string>/a.jsonl"
+                   "</string><key>toolCounts</key><dict/><key>turnCount</key><integer>4</integer>"
+                   "</dict></array></dict></plist>");
+    const auto loaded = IndexStore::load(path.string());
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_EQ(loaded->records.size(), 1u);
+    EXPECT_EQ(loaded->records[0].id, "codex:x");
+    EXPECT_EQ(loaded->records[0].phase, ActivityPhase::streaming);
+    EXPECT_EQ(loaded->records[0].turnCount, 4);
+    EXPECT_EQ(loaded->cursors.at("/a.jsonl"), (FileCursor{1, 2, 3}));
+    EXPECT_EQ(loaded->savedAt.secondsSince1970, 1'704'164'645.0);
 }

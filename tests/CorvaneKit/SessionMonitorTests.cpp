@@ -192,6 +192,62 @@ TEST(SessionMonitorIngestion, EventsUnderNoEnabledRootChangeNothing) {
     EXPECT_TRUE(monitor->currentSnapshots().empty());
 }
 
+namespace {
+
+// A manual clock on which every monotonic reading costs time, as the monitor's work between two
+// readings does: with thousands of sessions a tick takes a noticeable part of a second.
+class BusyClock final : public Clock {
+public:
+    explicit BusyClock(std::shared_ptr<ManualClock> base) : base_(std::move(base)) {}
+    Date now() const override { return base_->now(); }
+    double monotonicSeconds() const override {
+        work_ += 0.05;
+        return base_->monotonicSeconds() + work_;
+    }
+    void advance(double seconds) {
+        base_->advance(seconds);
+        work_ = 0;
+    }
+
+private:
+    std::shared_ptr<ManualClock> base_;
+    mutable double work_ = 0;
+};
+
+}  // namespace
+
+TEST(SessionMonitorUpdates, TheEmitIntervalCountsFromWhenTheWorkBegan) {
+    MonitorHarness h;
+    auto clock = std::make_shared<BusyClock>(h.clock);
+    auto monitor = SessionMonitor::create(h.configuration(), bundledPricing(), defaultRules(),
+                                          h.processes, clock, h.events.factory());
+    monitor->setOnUpdate(h.updates.handler());
+    monitor->start();
+    monitor->sync();
+    const std::string path =
+        h.claudeLog("p", "s1", ClaudeLines::turn("s1", "/p", h.clock->now(), "m"));
+    const auto append = [&] { appendTo(path, ClaudeLines::turn("s1", "/p", h.clock->now(), "m")); };
+    clock->advance(1);
+    h.events.deliver({path});
+    monitor->sync();
+    const std::size_t afterBatch = h.updates.count();
+
+    append();
+    clock->advance(0.2);
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_EQ(h.updates.count(), afterBatch) << "0.2 s after the batch began";
+    clock->advance(0.2);
+    monitor->tickNow();
+    ASSERT_EQ(h.updates.count(), afterBatch + 1) << "0.4 s after the batch began";
+
+    append();
+    clock->advance(0.4);
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_EQ(h.updates.count(), afterBatch + 2) << "0.4 s after the tick began";
+}
+
 TEST(SessionMonitorUpdates, RoutineUpdatesWaitForTheEmitInterval) {
     MonitorHarness h;
     auto monitor = h.started();

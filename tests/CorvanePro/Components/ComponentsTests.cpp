@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QPainter>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "CorvanePro/Components/AgentGlyph.h"
@@ -152,6 +153,30 @@ TEST(StatusDot, RingOnlyForActiveStatusesAndPulseOnlyFromShowing) {
     EXPECT_EQ(StatusDot::pulsePeriodMs(SessionStatus::waiting), 1100);
     EXPECT_EQ(StatusDot::pulsePeriodMs(SessionStatus::working), 1600);
     EXPECT_EQ(StatusDot::pulsePeriodMs(SessionStatus::done), 0);
+}
+
+TEST(StatusDot, DrawsFramesOnlyWhileOnScreenAndRepaintsOnlyTheRing) {
+    StatusDot dot(SessionStatus::working, 7);
+    EXPECT_FALSE(dot.isAnimating());
+    dot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dot));
+    EXPECT_TRUE(dot.isAnimating());
+    dot.hide();
+    EXPECT_FALSE(dot.isAnimating()) << "hidden";
+    EXPECT_TRUE(dot.isPulsing()) << "the pulse resumes where it was";
+    dot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dot));
+    EXPECT_TRUE(dot.isAnimating());
+    dot.setStatus(SessionStatus::done);
+    EXPECT_FALSE(dot.isAnimating()) << "no ring, no frames";
+    dot.setStatus(SessionStatus::waiting);
+    EXPECT_TRUE(dot.isAnimating());
+
+    // The ring at rest lies well inside the widget, which holds the fully grown ring.
+    StatusDot resting(SessionStatus::working, 10);
+    EXPECT_LE(resting.ringRect().width(), 14);
+    EXPECT_TRUE(resting.rect().contains(resting.ringRect()));
+    EXPECT_GT(resting.rect().width(), resting.ringRect().width() + 8);
 }
 
 TEST(RowButton, HighlightsAtSixPercentHoveredAndTwelvePressed) {
