@@ -320,9 +320,10 @@ TEST_F(ProgramProcessTest, ThePanelHangsBelowATopPanelAndGoesBackAboveItWhenRais
     terminate(first_);
 }
 
-// A Claude Code line of the agent's own format, stamped now.
-QByteArray claudeLine(const QString& type, const QString& cwd, const QString& session) {
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+// A Claude Code line of the agent's own format, stamped `at` (now unless told).
+QByteArray claudeLine(const QString& type, const QString& cwd, const QString& session,
+                      const QDateTime& at = QDateTime::currentDateTimeUtc()) {
+    const QString now = at.toUTC().toString(Qt::ISODateWithMs);
     const QString message =
         type == u"user" ? QStringLiteral(R"({"role":"user","content":"Ship it"})")
                         : QStringLiteral(R"({"id":"m-%1","role":"assistant","model":)"
@@ -388,21 +389,35 @@ TEST_F(ProgramProcessTest, ASessionThatEndedStaysFinishedAcrossARestartUntilItsL
     }();
     const QDateTime writtenAt = QFileInfo(summary).lastModified();
 
-    const auto recordOf = [&]() -> std::optional<SessionRecord> {
+    const auto recordOf = [&](const QString& id) -> std::optional<SessionRecord> {
         const auto index = IndexStore::load(indexFile().toStdString());
         if (!index) return std::nullopt;
         for (const SessionRecord& record : index->records)
-            if (record.sessionId == session.toStdString()) return record;
+            if (record.sessionId == id.toStdString()) return record;
         return std::nullopt;
     };
 
+    // An unchanged index is not written again, so the end of the next first indexing is shown by
+    // a log it has not seen yet: an older session, long idle, stored in the save that ends it.
+    const QString other = QStringLiteral("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
+    const QString otherProject = home_.filePath("work/harbour");
+    const QString otherLog = home_.filePath(".claude/projects/-work-harbour/") + other + ".jsonl";
+    ASSERT_TRUE(QDir().mkpath(otherProject) && QDir().mkpath(QFileInfo(otherLog).path()));
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    append(otherLog, claudeLine("user", otherProject, other, longAgo) +
+                         claudeLine("assistant", otherProject, other, longAgo));
+    {
+        QFile file(otherLog);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) &&
+                    file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    ASSERT_FALSE(recordOf(other).has_value());
+
     // Started again over the same index: finished at once, as it ended.
-    const QDateTime savedBefore = QFileInfo(indexFile()).lastModified();
     start(second_);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QFileInfo(indexFile()).lastModified() != savedBefore; }, startDeadlineMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordOf(other).has_value(); }, startDeadlineMs))
         << "the save after the first indexing";
-    auto record = recordOf();
+    auto record = recordOf(session);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->lastKnownStatus, SessionStatus::done);
     ASSERT_TRUE(record->finish.has_value());
@@ -415,7 +430,7 @@ TEST_F(ProgramProcessTest, ASessionThatEndedStaysFinishedAcrossARestartUntilItsL
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QFileInfo(indexFile()).lastModified() != savedAtStart; }, 40000));
     terminate(second_);
-    record = recordOf();
+    record = recordOf(session);
     ASSERT_TRUE(record.has_value());
     EXPECT_TRUE(record->lastKnownStatus && isActive(*record->lastKnownStatus));
     EXPECT_EQ(record->finish, std::nullopt);
