@@ -128,7 +128,9 @@ void SessionRecord::setPhase(ActivityPhase newPhase, std::optional<Date> timesta
 bool SessionRecord::recordPrompt(std::string_view cleaned) {
     if (cleaned.empty()) return false;
     turnCount = counterSum(turnCount, 1);
-    lastPrompt = truncated(cleaned, TextLengths::prompt);
+    // Reuses the last prompt's storage: a history sets it once a line.
+    if (!lastPrompt) lastPrompt.emplace();
+    assignTruncated(*lastPrompt, cleaned, TextLengths::prompt);
     if (!firstPrompt) firstPrompt = lastPrompt;
     return true;
 }

@@ -5,16 +5,22 @@
 namespace corvane {
 
 std::string truncated(std::string_view text, int n) {
+    std::string result;
+    assignTruncated(result, text, n);
+    return result;
+}
+
+void assignTruncated(std::string& out, std::string_view text, int n) {
     const std::string_view trimmed = trimmingWhitespaceAndNewlines(text);
     const std::size_t limit = n > 0 ? static_cast<std::size_t>(n) : 0;
     // A character takes at least one byte, so a text of no more bytes than the limit fits.
     if (trimmed.size() <= limit || graphemePrefixLength(trimmed, limit) == trimmed.size()) {
-        return std::string(trimmed);
+        out.assign(trimmed);
+        return;
     }
     const std::size_t kept = limit > 0 ? limit - 1 : 0;
-    std::string result(trimmingWhitespace(trimmed.substr(0, graphemePrefixLength(trimmed, kept))));
-    result += "\u2026";
-    return result;
+    out.assign(trimmingWhitespace(trimmed.substr(0, graphemePrefixLength(trimmed, kept))));
+    out += "\u2026";
 }
 
 }  // namespace corvane

@@ -138,29 +138,30 @@ void collapseWhitespace(std::string& text, std::size_t begin, std::size_t end) {
     const auto isASCIIWord = [](unsigned char byte) {
         return byte < 0x80 && byte != ' ' && !(byte >= '\t' && byte <= '\r');
     };
+    const char* const stop = data + end;
     std::size_t written = 0;
     bool gap = false;
-    for (std::size_t offset = begin; offset < end;) {
+    for (const char* p = data + begin; p < stop;) {
         // Most text is ASCII: its words move in one piece, without decoding.
-        std::size_t length = 0;
-        while (offset + length < end &&
-               isASCIIWord(static_cast<unsigned char>(data[offset + length])))
-            ++length;
-        bool isSpace = false;
-        if (length == 0) {
-            const auto scalar = decodeAt(source, offset);
-            length = scalar.length;
-            isSpace = isWhitespaceOrNewline(scalar.value);
+        const char* const word = p;
+        while (p < stop && isASCIIWord(static_cast<unsigned char>(*p))) ++p;
+        if (p == word) {
+            // An ASCII byte that is no word byte is white space.
+            const auto scalar = static_cast<unsigned char>(*p) < 0x80
+                                    ? Scalar{' ', 1}
+                                    : decodeAt(source, static_cast<std::size_t>(p - data));
+            p += scalar.length;
+            if (isWhitespaceOrNewline(scalar.value)) {
+                gap = written > 0;
+                continue;
+            }
         }
-        if (isSpace) {
-            gap = written > 0;
-        } else {
-            if (gap) data[written++] = ' ';
-            gap = false;
-            std::memmove(data + written, data + offset, length);
-            written += length;
-        }
-        offset += length;
+        if (gap) data[written++] = ' ';
+        gap = false;
+        const auto length = static_cast<std::size_t>(p - word);
+        // Single-spaced text is already in place.
+        if (data + written != word) std::memmove(data + written, word, length);
+        written += length;
     }
     text.resize(written);
 }

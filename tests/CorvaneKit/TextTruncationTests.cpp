@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "CorvaneKit/Support/PathComponents.h"
 #include "CorvaneKit/Support/TextTruncation.h"
 #include "CorvaneKit/Support/UnicodeText.h"
@@ -52,6 +56,10 @@ TEST(Truncated, Table) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(truncated(c.text, c.n), c.expected) << "text \"" << c.text << "\" n " << c.n;
+        // Written over older, longer text, nothing of it may remain.
+        std::string reused = "an earlier prompt, longer than any case " + family;
+        assignTruncated(reused, c.text, c.n);
+        EXPECT_EQ(reused, c.expected) << "text \"" << c.text << "\" n " << c.n;
     }
 }
 
@@ -77,6 +85,48 @@ TEST(UnicodeText, TrimsOnlyTheRequestedWhiteSpace) {
     EXPECT_EQ(trimmingWhitespaceAndNewlines(" \xff "), "\xff");
     EXPECT_EQ(trimmingWhitespaceAndNewlines("\u200B"),
               "\u200B");  // zero width space: not White_Space
+}
+
+TEST(UnicodeText, CollapsingMatchesSplittingAndJoiningOnEveryShortMix) {
+    struct Piece {
+        std::string bytes;
+        bool isSpace;
+    };
+    const std::vector<Piece> pieces = {{"ab", false},     {" ", true},      {"\n\t", true},
+                                       {"\u00A0", true},  {"\u2028", true}, {"\u00E9", false},
+                                       {"\u200B", false}, {"\xff", false},  {"\x1f", false}};
+    // Every text of up to four pieces, beside the words of its pieces joined by single spaces.
+    std::vector<std::pair<std::string, std::string>> mixes = {{"", ""}};
+    std::vector<bool> endsInGap = {false};
+    for (int length = 0; length < 4; ++length) {
+        std::vector<std::pair<std::string, std::string>> longer;
+        std::vector<bool> longerGaps;
+        for (std::size_t i = 0; i < mixes.size(); ++i) {
+            for (const Piece& piece : pieces) {
+                auto [text, expected] = mixes[i];
+                text += piece.bytes;
+                bool gap = endsInGap[i];
+                if (piece.isSpace) {
+                    gap = !expected.empty();
+                } else {
+                    if (gap) expected += ' ';
+                    expected += piece.bytes;
+                    gap = false;
+                }
+                longer.emplace_back(text, expected);
+                longerGaps.push_back(gap);
+            }
+        }
+        for (const auto& [text, expected] : longer) {
+            ASSERT_EQ(collapsingWhitespace(text), expected) << text;
+            // The same inside a larger text, written over its start.
+            std::string framed = "<<" + text + ">>";
+            collapseWhitespace(framed, 2, framed.size() - 2);
+            ASSERT_EQ(framed, expected) << text;
+        }
+        mixes = std::move(longer);
+        endsInGap = std::move(longerGaps);
+    }
 }
 
 TEST(UnicodeText, CaseMapping) {
