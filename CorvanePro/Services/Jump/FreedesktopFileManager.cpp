@@ -6,11 +6,17 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "CorvanePro/Services/Jump/ProcessCommandRunner.h"
+
 namespace corvane {
 
 FreedesktopFileManager::FreedesktopFileManager(std::shared_ptr<const CommandRunner> commands,
                                                QDBusConnection bus)
     : commands_(std::move(commands)), bus_(std::move(bus)) {}
+
+std::shared_ptr<const FileManager> FreedesktopFileManager::forThisDesktop() {
+    return std::make_shared<FreedesktopFileManager>(std::make_shared<ProcessCommandRunner>());
+}
 
 bool FreedesktopFileManager::hasFolderHandler() const {
     // Opening a folder with no handler starts xdg-open, which fails where nobody sees it.

@@ -18,6 +18,9 @@ public:
     FreedesktopFileManager(std::shared_ptr<const CommandRunner> commands,
                            QDBusConnection bus = QDBusConnection::sessionBus());
 
+    // Over the program's own command runner.
+    static std::shared_ptr<const FileManager> forThisDesktop();
+
     // Callable from any thread; the fallback opens the item on the main thread.
     bool reveal(const QString& path) const override;
 
