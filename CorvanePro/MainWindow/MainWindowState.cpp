@@ -19,6 +19,30 @@ std::unique_ptr<MainWindowState> MainWindowState::historyPreset(const AppModel& 
     return state;
 }
 
+QString title(MainSection section) {
+    switch (section) {
+        case MainSection::overview:
+            return QStringLiteral("Overview");
+        case MainSection::history:
+            return QStringLiteral("History");
+        case MainSection::costs:
+            return QStringLiteral("Costs");
+    }
+    return {};
+}
+
+QString symbol(MainSection section) {
+    switch (section) {
+        case MainSection::overview:
+            return QStringLiteral("gauge.with.dots.needle.50percent");
+        case MainSection::history:
+            return QStringLiteral("clock.arrow.circlepath");
+        case MainSection::costs:
+            return QStringLiteral("chart.bar.xaxis");
+    }
+    return {};
+}
+
 void MainWindowState::setSection(MainSection section) {
     if (section == section_) return;
     section_ = section;

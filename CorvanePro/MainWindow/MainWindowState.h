@@ -27,6 +27,11 @@ struct EnumCases<MainSection> {
     }};
 };
 
+// "Overview", "History", "Costs".
+QString title(MainSection section);
+// The sidebar's image of the section.
+QString symbol(MainSection section);
+
 class MainWindowState : public QObject {
     Q_OBJECT
     Q_PROPERTY(corvane::MainSection section READ section WRITE setSection NOTIFY sectionChanged)

@@ -1,9 +1,10 @@
 #include "CorvanePro/Shell/AppDelegate.h"
 
+#include "CorvanePro/MainWindow/MainView.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include "CorvaneKit/Model/SessionStatus.h"
 #include "CorvanePro/Marlet/MarletPanel.h"
 #include "CorvanePro/Marlet/MarletState.h"
+#include "CorvanePro/Shell/AboutBox.h"
+#include "CorvanePro/Style/AppIcon.h"
 
 namespace corvane {
 namespace {
@@ -44,7 +47,11 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment, QObject
       frames_(environment_.makeFrameStore()),
       notifications_(std::make_shared<NotificationService>(environment_.bus)),
       windows_(*frames_),
-      hotKey_(environment_.hotKeyDisplay) {}
+      hotKey_(environment_.hotKeyDisplay) {
+    // Super is Qt's Meta.
+    toggleMarletKey_.setShortcut(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_A));
+    connect(&toggleMarletKey_, &QAction::triggered, this, &AppDelegate::toggleMarlet);
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -96,6 +103,12 @@ void AppDelegate::startNormal() {
     configuration.paths = environment_.paths;
     model_ = std::make_unique<AppModel>(std::move(settings), std::move(configuration),
                                         notifications_, environment_.modelServices);
+
+    // A notification server reads the icon from a file: the theme's, or a copy of ours.
+    if (QString icon = AppIcon::fileURI(QString::fromStdString(environment_.paths.supportFolder));
+        !icon.isEmpty()) {
+        notifications_->icon = std::move(icon);
+    }
 
     const QPointer self(this);
     notifications_->onOpenSession = [self](const QString& id) {
@@ -178,8 +191,9 @@ std::unique_ptr<QMenu> AppDelegate::makeMainMenu() {
     };
     add(QStringLiteral("Show Corvane Window"), QKeySequence(Qt::CTRL | Qt::Key_0),
         &AppDelegate::openMainWindow);
-    // The global hot key's combination (Super is Qt's Meta), for when the hot key is off.
-    add(QStringLiteral("Show or Hide the Marlet"), QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_A),
+    // The key is named as everywhere else; Qt would spell it "Meta+Shift+A" here and a tray's
+    // exported menu "Shift+Super+A", so the combination itself lives on a window action.
+    add(QStringLiteral("Show or Hide the Marlet\t") + HotKeyService::panelHotKeyText, {},
         &AppDelegate::toggleMarlet);
     add(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
         &AppDelegate::openSettings);
@@ -196,10 +210,7 @@ std::unique_ptr<QMenu> AppDelegate::makeMainMenu() {
 }
 
 void AppDelegate::showAbout() {
-    auto* about = new QMessageBox(
-        QMessageBox::NoIcon, QStringLiteral("About Corvane Pro"),
-        QStringLiteral("Corvane Pro %1").arg(QCoreApplication::applicationVersion()),
-        QMessageBox::Ok);
+    auto* about = new AboutBox;
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->show();
 }
@@ -207,7 +218,8 @@ void AppDelegate::showAbout() {
 // The windows open with their frame and title; their views fill them as those come.
 void AppDelegate::openMainWindow() {
     if (!model_) return;
-    show(Kind::main, QStringLiteral("Corvane Pro"), true, QSize(1180, 740));
+    show(Kind::main, QStringLiteral("Corvane Pro"), true, QSize(1180, 740),
+         [this] { return new MainView(*model_, mainState_); });
 }
 
 void AppDelegate::openSettings() {
@@ -232,6 +244,7 @@ void AppDelegate::show(Kind kind, const QString& title, bool resizable, QSize si
     // The menu's shortcuts work in every window of the program.
     QWidget* window = windows_.window(kind);
     if (window && mainMenu_) window->addActions(mainMenu_->actions());
+    if (window) window->addAction(&toggleMarletKey_);
 }
 
 void AppDelegate::toggleMarlet() {

@@ -3,6 +3,7 @@
 // item, the windows and the services, routes the menu's actions and notification clicks, and
 // stops the monitor at the end. Main thread only; every callback it hands out holds it weakly.
 
+#include <QAction>
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QObject>
@@ -121,6 +122,8 @@ private:
     MainWindowState mainState_;
     std::unique_ptr<TestModeRunnerInterface> testRunner_;
     std::unique_ptr<QMenu> mainMenu_;
+    // The hot key's combination inside the program's windows, for when the hot key is off.
+    QAction toggleMarletKey_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<MarletController> marlet_;
     std::unique_ptr<StatusItemController> statusItem_;

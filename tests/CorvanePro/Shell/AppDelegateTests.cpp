@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,6 +14,7 @@
 #include <memory>
 
 #include "CorvaneKit/Notifications/RecordingNotificationSink.h"
+#include "CorvanePro/MainWindow/MainView.h"
 #include "CorvanePro/Marlet/MarletPanel.h"
 #include "CorvanePro/Marlet/MarletState.h"
 #include "CorvanePro/StatusItem/StatusPopup.h"
@@ -91,7 +94,8 @@ protected:
     bool panelExpanded() const { return delegate_->marlet()->state().isExpanded(); }
     QAction* menuItem(const QString& title) const {
         for (QAction* action : delegate_->mainMenu()->actions()) {
-            if (action->text() == title) return action;
+            // A key named after a tab is shown beside the title.
+            if (action->text().section(u'\t', 0, 0) == title) return action;
         }
         ADD_FAILURE() << "no menu item " << title.toStdString();
         return nullptr;
@@ -141,7 +145,8 @@ TEST_F(AppDelegateTest, WindowsOpenOnceAtTheirSizesAndFrames) {
         bool resizable;
     };
     const Opener openers[] = {
-        {&AppDelegate::openMainWindow, Kind::main, "Corvane Pro", {1180, 740}, true},
+        // The main window's title follows its page.
+        {&AppDelegate::openMainWindow, Kind::main, "Overview", {1180, 740}, true},
         {&AppDelegate::openSettings, Kind::settings, "Corvane Pro Settings", {720, 520}, false},
         {&AppDelegate::showOnboarding, Kind::onboarding, "Welcome to Corvane", {600, 480}, false},
         {&AppDelegate::showAccessibilityGuide,
@@ -164,11 +169,23 @@ TEST_F(AppDelegateTest, WindowsOpenOnceAtTheirSizesAndFrames) {
     }
 }
 
+TEST_F(AppDelegateTest, TheMainWindowHoldsTheMainViewOverTheOneState) {
+    AppDelegate& delegate = startNormally();
+    delegate.mainState().setSection(MainSection::costs);
+    delegate.openMainWindow();
+    auto* view = window(Kind::main)->findChild<MainView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window(Kind::main)->windowTitle(), "Costs");
+    EXPECT_EQ(window(Kind::main)->minimumSize(), QSize(1040, 620));
+    delegate.mainState().setSection(MainSection::history);
+    EXPECT_EQ(window(Kind::main)->windowTitle(), "History");
+}
+
 TEST_F(AppDelegateTest, ClosedWindowComesBackAtItsFrameAndTheLastCloseReturnsToTheTray) {
     AppDelegate& delegate = startNormally();
     delegate.openMainWindow();
     delegate.openSettings();
-    window(Kind::main)->setGeometry(30, 40, 900, 600);
+    window(Kind::main)->setGeometry(30, 40, 1100, 660);
 
     delegate.windows().close(Kind::main);
     settle();
@@ -179,7 +196,7 @@ TEST_F(AppDelegateTest, ClosedWindowComesBackAtItsFrameAndTheLastCloseReturnsToT
 
     delegate.openMainWindow();
     ASSERT_NE(window(Kind::main), nullptr);
-    EXPECT_EQ(window(Kind::main)->geometry(), QRect(30, 40, 900, 600));
+    EXPECT_EQ(window(Kind::main)->geometry(), QRect(30, 40, 1100, 660));
     EXPECT_EQ(delegate.windows().activationPolicy(), ActivationPolicy::regular);
 }
 
@@ -200,10 +217,18 @@ TEST_F(AppDelegateTest, MenuItemsReachTheirActions) {
 
     EXPECT_EQ(menuItem("Settings…")->shortcut(), QKeySequence("Ctrl+,"));
     EXPECT_EQ(menuItem("Show Corvane Window")->shortcut(), QKeySequence("Ctrl+0"));
-    EXPECT_EQ(menuItem("Show or Hide the Marlet")->shortcut(), QKeySequence("Meta+Shift+A"));
     EXPECT_EQ(menuItem("Quit Corvane Pro")->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_TRUE(window(Kind::settings)->actions().contains(menuItem("Show Corvane Window")))
         << "the shortcuts work in the windows";
+
+    // The hot key is spelled as the panel spells it; its combination works in the windows.
+    QAction* toggle = menuItem("Show or Hide the Marlet");
+    EXPECT_EQ(toggle->text(), "Show or Hide the Marlet\tSuper+Shift+A");
+    EXPECT_TRUE(toggle->shortcut().isEmpty());
+    const QList<QAction*> windowActions = window(Kind::settings)->actions();
+    EXPECT_TRUE(std::any_of(windowActions.begin(), windowActions.end(), [](QAction* action) {
+        return action->shortcut() == QKeySequence("Meta+Shift+A");
+    }));
 }
 
 TEST_F(AppDelegateTest, WithoutAModelTheMenuDoesNothing) {
