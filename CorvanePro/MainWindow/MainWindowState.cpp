@@ -4,21 +4,6 @@
 
 namespace corvane {
 
-MainWindowState::MainWindowState(MainSection section, QObject* parent) : QObject(parent) {
-    setSection(section);
-}
-
-std::unique_ptr<MainWindowState> MainWindowState::historyPreset(const AppModel& model) {
-    auto state = std::make_unique<MainWindowState>(MainSection::history);
-    for (const SessionSnapshot& session : model.visibleSessions()) {
-        if (session.status == SessionStatus::done && session.summaryPath) {
-            state->setSelectedSessionID(QString::fromStdString(session.id));
-            break;
-        }
-    }
-    return state;
-}
-
 QString title(MainSection section) {
     switch (section) {
         case MainSection::overview:
@@ -41,6 +26,21 @@ QString symbol(MainSection section) {
             return QStringLiteral("chart.bar.xaxis");
     }
     return {};
+}
+
+MainWindowState::MainWindowState(MainSection section, QObject* parent) : QObject(parent) {
+    setSection(section);
+}
+
+std::unique_ptr<MainWindowState> MainWindowState::historyPreset(const AppModel& model) {
+    auto state = std::make_unique<MainWindowState>(MainSection::history);
+    for (const SessionSnapshot& session : model.visibleSessions()) {
+        if (session.status == SessionStatus::done && session.summaryPath) {
+            state->setSelectedSessionID(QString::fromStdString(session.id));
+            break;
+        }
+    }
+    return state;
 }
 
 void MainWindowState::setSection(MainSection section) {

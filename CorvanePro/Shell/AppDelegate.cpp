@@ -12,6 +12,9 @@
 #include "CorvaneKit/Model/SessionStatus.h"
 #include "CorvanePro/Marlet/MarletPanel.h"
 #include "CorvanePro/Marlet/MarletState.h"
+#include "CorvanePro/Onboarding/AccessibilityGuideView.h"
+#include "CorvanePro/Onboarding/OnboardingView.h"
+#include "CorvanePro/Settings/SettingsView.h"
 #include "CorvanePro/Shell/AboutBox.h"
 #include "CorvanePro/Style/AppIcon.h"
 
@@ -224,16 +227,40 @@ void AppDelegate::openMainWindow() {
 
 void AppDelegate::openSettings() {
     if (!model_) return;
-    show(Kind::settings, QStringLiteral("Corvane Pro Settings"), false, QSize(720, 520));
+    show(Kind::settings, QStringLiteral("Corvane Pro Settings"), false,
+         QSize(SettingsView::width, SettingsView::height), [this]() -> QWidget* {
+             return new SettingsView(*model_, makeSettingsActions(), environment_.views);
+         });
 }
 
 void AppDelegate::showOnboarding() {
     if (!model_) return;
-    show(Kind::onboarding, QStringLiteral("Welcome to Corvane"), false, QSize(600, 480));
+    show(Kind::onboarding, QStringLiteral("Welcome to Corvane"), false,
+         QSize(OnboardingView::width, OnboardingView::height), [this]() -> QWidget* {
+             const QPointer self(this);
+             return new OnboardingView(
+                 *model_,
+                 [self](SettingsActions::PermissionCompletion completion) {
+                     if (self) self->requestNotificationPermission(std::move(completion));
+                 },
+                 [self] {
+                     if (self) self->finishOnboarding();
+                 },
+                 environment_.views.loginItem);
+         });
 }
 
 void AppDelegate::showAccessibilityGuide() {
-    show(Kind::accessibility, QStringLiteral("Jump to Sessions"), false, QSize(520, 360));
+    show(Kind::accessibility, QStringLiteral("Jump to Sessions"), false,
+         QSize(AccessibilityGuideView::width, AccessibilityGuideView::height),
+         [this]() -> QWidget* {
+             const QPointer self(this);
+             return new AccessibilityGuideView(
+                 [self] {
+                     if (self) self->closeAccessibilityGuide();
+                 },
+                 environment_.views.resolved().isWindowControlAvailable);
+         });
 }
 
 void AppDelegate::closeAccessibilityGuide() { windows_.close(Kind::accessibility); }
@@ -331,6 +358,7 @@ SettingsActions AppDelegate::makeSettingsActions() {
     actions.showOnboarding = [self] {
         if (self) self->showOnboarding();
     };
+    actions.isHotKeyRegistered = [self] { return self && self->hotKey_.isRegistered(); };
     return actions;
 }
 

@@ -19,6 +19,7 @@
 #include "CorvanePro/Services/HotKeyService.h"
 #include "CorvanePro/Services/NotificationService.h"
 #include "CorvanePro/Settings/SettingsActions.h"
+#include "CorvanePro/Settings/SettingsEnvironment.h"
 #include "CorvanePro/Shell/LaunchOptions.h"
 #include "CorvanePro/Shell/LaunchSeams.h"
 #include "CorvanePro/Shell/WindowManager.h"
@@ -50,6 +51,8 @@ public:
         // Null: the application's screens.
         std::function<std::vector<ScreenInfo>()> screens;
         LaunchSeams seams;
+        // What the settings, welcome and guide windows use of the desktop.
+        SettingsEnvironment views;
         // Ends the event loop with a status.
         std::function<void(int status)> exit;
 

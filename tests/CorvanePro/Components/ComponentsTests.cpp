@@ -353,5 +353,17 @@ TEST(SecondsWhileShown, TicksWhenShownAndRunsOnlyWhileShown) {
     EXPECT_FALSE(seconds->isRunning());
 }
 
+TEST(SecondsWhileShown, RunsOnShowFirstAndTicksAtItsInterval) {
+    QWidget widget;
+    QStringList calls;
+    auto* clock = new SecondsWhileShown(
+        widget, [&] { calls << "tick"; }, 5, [&] { calls << "show"; });
+    widget.show();
+    EXPECT_EQ(calls, QStringList({"show", "tick"}));
+    EXPECT_TRUE(clock->isRunning());
+    widget.hide();
+    EXPECT_FALSE(clock->isRunning());
+}
+
 }  // namespace
 }  // namespace corvane
