@@ -532,7 +532,7 @@ QList<QAction*> HistoryView::contextActions(QPoint position, QObject* owner) {
     auto* reveal = new QAction(QStringLiteral("Show Log in the File Manager"), owner);
     connect(reveal, &QAction::triggered, this, [this, log = session->sourcePath] {
         std::shared_ptr<const FileManager> files = files_;
-        if (!files) files = std::make_shared<FreedesktopFileManager>();
+        if (!files) files = FreedesktopFileManager::forThisDesktop();
         const QString path = QString::fromStdString(log);
         QThreadPool::globalInstance()->start([files, path] { files->reveal(path); });
     });

@@ -142,7 +142,7 @@ void SessionDetailView::openSummary() {
 void SessionDetailView::reveal(const std::optional<std::string>& path) {
     if (!path || path->empty()) return;
     std::shared_ptr<const FileManager> files = files_;
-    if (!files) files = std::make_shared<FreedesktopFileManager>();
+    if (!files) files = FreedesktopFileManager::forThisDesktop();
     const QString item = qt(*path);
     // The file manager's D-Bus call may block for two seconds.
     QThreadPool::globalInstance()->start([files, item] { files->reveal(item); });

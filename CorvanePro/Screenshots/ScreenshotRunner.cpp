@@ -196,7 +196,7 @@ MarletGeometry captureGeometry() { return {QRectF(0, 0, 1512, 982), true, 186, 3
 
 QSizeF captureMarletSize(const AppModel& model, Date now) {
     const QSizeF size = captureGeometry().expandedSize(
-        static_cast<int>(model.displayedSessions(now).size()), !model.progress().isComplete);
+        static_cast<int>(model.displayedSessions(now)->size()), !model.progress().isComplete);
     return {size.width(), std::ceil(size.height())};
 }
 

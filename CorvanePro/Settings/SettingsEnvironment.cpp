@@ -32,7 +32,7 @@ SettingsEnvironment SettingsEnvironment::resolved() const {
     }
     if (!result.openUrl) result.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     if (!result.reveal) {
-        auto files = std::make_shared<FreedesktopFileManager>();
+        auto files = FreedesktopFileManager::forThisDesktop();
         result.reveal = [files](const QString& path) { files->reveal(path); };
     }
     return result;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "CorvanePro/Services/Jump/ProcessCommandRunner.h"
+
 namespace corvane {
 
 FreedesktopFileManager::FreedesktopFileManager(std::shared_ptr<const CommandRunner> commands,
@@ -18,6 +20,10 @@ bool FreedesktopFileManager::hasFolderHandler() const {
         QStringLiteral("xdg-mime"),
         {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")});
     return answer && !answer->trimmed().isEmpty();
+}
+
+std::shared_ptr<FreedesktopFileManager> FreedesktopFileManager::forThisDesktop() {
+    return std::make_shared<FreedesktopFileManager>(std::make_shared<ProcessCommandRunner>());
 }
 
 bool FreedesktopFileManager::reveal(const QString& path) const {

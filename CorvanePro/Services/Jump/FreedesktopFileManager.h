@@ -18,6 +18,9 @@ public:
     FreedesktopFileManager(std::shared_ptr<const CommandRunner> commands,
                            QDBusConnection bus = QDBusConnection::sessionBus());
 
+    // Over the session bus, asking xdg-mime through real processes.
+    static std::shared_ptr<FreedesktopFileManager> forThisDesktop();
+
     // Callable from any thread; the fallback opens the item on the main thread.
     bool reveal(const QString& path) const override;
 

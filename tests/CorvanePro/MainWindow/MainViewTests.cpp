@@ -52,9 +52,10 @@ void settle() {
 
 class RecordingFileManager final : public FileManager {
 public:
-    void reveal(const QString& path) const override {
+    bool reveal(const QString& path) const override {
         std::lock_guard lock(mutex_);
         revealed_.push_back(path);
+        return true;
     }
     std::vector<QString> revealed() const {
         std::lock_guard lock(mutex_);

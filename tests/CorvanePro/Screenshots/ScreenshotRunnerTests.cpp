@@ -108,7 +108,8 @@ TEST_F(DemoModelTest, IsPrivateAndFilledWithTheDemoSessions) {
     EXPECT_EQ(model_->waitingCount(), 1);
     EXPECT_NEAR(model_->cost(now_), 7.64, 1e-9);
     std::vector<std::string> shown;
-    for (const SessionSnapshot& s : model_->displayedSessions(now_)) shown.push_back(s.projectName);
+    for (const SessionSnapshot& s : *model_->displayedSessions(now_))
+        shown.push_back(s.projectName);
     EXPECT_EQ(shown, (std::vector<std::string>{"weather-app", "marketing-site", "api-server",
                                                "ios-checkout", "data-pipeline"}));
     std::size_t summaries = 0;
@@ -132,7 +133,7 @@ TEST_F(DemoModelTest, StartsFromEmptiedSettingsEveryRun) {
     ASSERT_TRUE(model_);
     EXPECT_NE(second, runFolder_);
     EXPECT_EQ(model_->settings().recentSessionMinutes(), 30);
-    EXPECT_EQ(model_->displayedSessions(now_).size(), 5u);
+    EXPECT_EQ(model_->displayedSessions(now_)->size(), 5u);
 }
 
 TEST_F(DemoModelTest, AnUnusableSuiteFallsBackToTheRunFolderNeverTheUsersSettings) {
