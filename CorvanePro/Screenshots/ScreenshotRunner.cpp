@@ -20,12 +20,15 @@
 #include "CorvaneKit/Notifications/RecordingNotificationSink.h"
 #include "CorvaneKit/Support/Clock.h"
 #include "CorvaneKit/Support/RandomUUID.h"
+#include "CorvanePro/MainWindow/MainView.h"
+#include "CorvanePro/MainWindow/MainWindowState.h"
 #include "CorvanePro/Marlet/MarletRootView.h"
 #include "CorvanePro/Marlet/MarletState.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "CorvanePro/Screenshots/DemoData.h"
 #include "CorvanePro/Screenshots/MarletScene.h"
 #include "CorvanePro/Screenshots/MenuBarScene.h"
+#include "CorvanePro/Screenshots/WindowScene.h"
 #include "CorvanePro/StatusItem/MenuBarContentView.h"
 #include "CorvanePro/Style/Palette.h"
 #include "CorvanePro/Support/DisplayTime.h"
@@ -35,6 +38,7 @@ namespace {
 
 constexpr qreal scale = 2;
 const QSizeF sceneSize(1280, 800);
+const QSizeF pageSize(1180, 700);
 
 // A folder of our own, never one that was already there: the temporary folder is shared with
 // every other user of the machine.
@@ -88,6 +92,35 @@ std::function<std::unique_ptr<QWidget>()> scene(AppModel& model, Date now) {
     return [&model, now] { return std::make_unique<Scene>(model, now); };
 }
 
+using StateBuilder = std::function<std::unique_ptr<MainWindowState>(const AppModel&)>;
+
+StateBuilder onPage(MainSection section) {
+    return [section](const AppModel&) { return std::make_unique<MainWindowState>(section); };
+}
+
+// The main window's content over the demo model at the demo moment, owning its window state.
+QWidget* mainView(AppModel& model, Date now, const StateBuilder& makeState) {
+    std::unique_ptr<MainWindowState> state = makeState(model);
+    auto* view = new MainView(model, *state, now, true);
+    // Deleted after the pages that watch it.
+    state.release()->setParent(view);
+    return view;
+}
+
+std::function<std::unique_ptr<QWidget>()> window(AppModel& model, Date now, Wallpaper wallpaper,
+                                                 StateBuilder makeState) {
+    return [&model, now, wallpaper, makeState] {
+        return std::make_unique<WindowScene>(QStringLiteral("Corvane Pro"), wallpaper,
+                                             [&] { return mainView(model, now, makeState); });
+    };
+}
+
+std::function<std::unique_ptr<QWidget>()> page(AppModel& model, Date now, StateBuilder makeState) {
+    return [&model, now, makeState] {
+        return std::unique_ptr<QWidget>(mainView(model, now, makeState));
+    };
+}
+
 void renderMode(const QUrl& folder, std::vector<Entry> (*entries)(AppModel&, Date),
                 const std::function<void(const QStringList&)>& done) {
     // Fixed palettes over one style, so no desktop theme shows through; times read "h:mm AP".
@@ -127,6 +160,10 @@ std::vector<Entry> screenshotEntries(AppModel& model, Date now) {
     return {
         {QStringLiteral("1-marlet.png"), sceneSize, Appearance::dark, false,
          scene<MarletScene>(model, now)},
+        {QStringLiteral("2-history.png"), sceneSize, Appearance::light, false,
+         window(model, now, Wallpaper::light, &MainWindowState::historyPreset)},
+        {QStringLiteral("3-costs.png"), sceneSize, Appearance::dark, false,
+         window(model, now, Wallpaper::dark, onPage(MainSection::costs))},
         {QStringLiteral("4-menu-bar.png"), sceneSize, Appearance::light, false,
          scene<MenuBarScene>(model, now)},
     };
@@ -149,6 +186,12 @@ std::vector<Entry> captureEntries(AppModel& model, Date now) {
              return std::make_unique<MenuBarContentView>(
                  model, MenuBarContentView::Callbacks{{}, {}, {}, {}, [] { return true; }}, now);
          }},
+        {QStringLiteral("history.png"), pageSize, Appearance::light, false,
+         page(model, now, &MainWindowState::historyPreset)},
+        {QStringLiteral("costs.png"), pageSize, Appearance::dark, false,
+         page(model, now, onPage(MainSection::costs))},
+        {QStringLiteral("overview.png"), pageSize, Appearance::light, false,
+         page(model, now, onPage(MainSection::overview))},
     };
 }
 

@@ -115,11 +115,14 @@ TEST_F(ScreenshotProcessTest, BothModesRenderTheirImagesAndLeaveNothingBehind) {
     const QString caps = root_.filePath("out/caps");
     const std::vector<Expected> screenshots{
         {"1-marlet.png", {2560, 1600}, false},
+        {"2-history.png", {2560, 1600}, false},
+        {"3-costs.png", {2560, 1600}, false},
         {"4-menu-bar.png", {2560, 1600}, false},
     };
     const std::vector<Expected> captures{
-        {"marlet.png", {936, 696}, true},
-        {"menu-bar.png", {}, false},
+        {"marlet.png", {936, 696}, true},      {"menu-bar.png", {}, false},
+        {"history.png", {2360, 1400}, false},  {"costs.png", {2360, 1400}, false},
+        {"overview.png", {2360, 1400}, false},
     };
     checkImages(shots, screenshots, "SCREENSHOT: ", run("--screenshots", shots));
     checkImages(caps, captures, "CAPTURE: ", run("--captures", caps));
