@@ -173,7 +173,8 @@ std::optional<double> PricingDraft::parsePrice(std::string_view text) {
         return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        std::fabs(value) > PricingTable::maxPrice)
         return std::nullopt;
     return value;
 }

@@ -78,8 +78,8 @@ public:
 
     // "." as decimal point, at most `fractionDigits` digits after it, no trailing zeros.
     static std::string priceText(double price, int fractionDigits = priceFractionDigits);
-    // A finite decimal with "." and at most four fraction digits, a leading "-" allowed;
-    // nothing for any other text ("nan", "inf", "1e999", "1,5").
+    // A decimal with "." and at most four fraction digits, a leading "-" allowed, no larger
+    // than pricing.json may hold; nothing for any other text ("nan", "inf", "1e999", "1,5").
     static std::optional<double> parsePrice(std::string_view text);
     // "Over 200K prompt tokens: $6 / $22.5".
     static std::string longContextLine(const LongContextPrice& price);

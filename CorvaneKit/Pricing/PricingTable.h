@@ -58,6 +58,9 @@ struct PricingTable {
 
     bool operator==(const PricingTable&) const = default;
 
+    // The highest price pricing.json may hold, per million tokens or per request.
+    static constexpr double maxPrice = 1'000'000;
+
     // The canonical form of a model identifier: trimmed, lower case, without provider prefixes,
     // cloud wrappers, context tags, version suffixes, -latest or a trailing snapshot date.
     static std::string normalize(std::string_view model);

@@ -153,7 +153,7 @@ private:
 };
 
 // Far above any real price: a negative, infinite or absurd price would give absurd costs.
-constexpr double maxPrice = 1'000'000;
+constexpr double maxPrice = PricingTable::maxPrice;
 
 // A price member of the row of `model` (none for the table's web-search price).
 double checkedPrice(const ObjectReader& r, const char* key, double value,

@@ -222,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceTextCase{"", std::nullopt}, PriceTextCase{"-", std::nullopt},
                       PriceTextCase{".", std::nullopt}, PriceTextCase{"nan", std::nullopt},
                       PriceTextCase{"inf", std::nullopt}, PriceTextCase{"-inf", std::nullopt},
-                      PriceTextCase{"1e999", std::nullopt}, PriceTextCase{"1e3", std::nullopt},
+                      PriceTextCase{"1e999", std::nullopt}, PriceTextCase{"1000000", 1'000'000},
+                      PriceTextCase{"1000000.5", std::nullopt},
+                      PriceTextCase{"-2000000", std::nullopt}, PriceTextCase{"1e3", std::nullopt},
                       PriceTextCase{"1,5", std::nullopt}, PriceTextCase{"+2", std::nullopt},
                       PriceTextCase{"--2", std::nullopt}, PriceTextCase{"0x10", std::nullopt}));
 
