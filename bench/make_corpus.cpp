@@ -162,7 +162,7 @@ public:
 
 private:
     std::string common(bool sidechain, const std::string& type) {
-        now_ = now_.addingTimeInterval(static_cast<double>(text_.between(1, 40)));
+        now_ = now_.addingSeconds(static_cast<double>(text_.between(1, 40)));
         std::string parent = lastUuid_.empty() ? "null" : "\"" + lastUuid_ + "\"";
         lastUuid_ = text_.uuid();
         return R"({"parentUuid":)" + parent + R"(,"isSidechain":)" +
@@ -260,9 +260,8 @@ void writeClaude(Text& text, const std::filesystem::path& root, const Budget& bu
     while (next < sizes.size()) {
         const std::string project =
             "-home-dev-project" + number(static_cast<std::int64_t>(text.between(0, 40)));
-        ClaudeSession session(
-            text, project, "/home/dev/" + project,
-            from.addingTimeInterval(static_cast<double>(text.between(0, 59 * 86400))));
+        ClaudeSession session(text, project, "/home/dev/" + project,
+                              from.addingSeconds(static_cast<double>(text.between(0, 59 * 86400))));
         session.write(root, sizes[next++], false, session.id() + ".jsonl");
         // Some sessions start sub-agents, each with a log of its own.
         const std::size_t subagents = text.chance(0.2) ? text.between(1, 3) : 0;
@@ -302,7 +301,7 @@ private:
         // Mostly seconds apart, now and then the next working day.
         const double step = text_.chance(0.01) ? 86400.0 * static_cast<double>(text_.between(1, 3))
                                                : static_cast<double>(text_.between(1, 30));
-        now_ = now_.addingTimeInterval(step);
+        now_ = now_.addingSeconds(step);
         return R"({"parentUuid":null,"isSidechain":false,"userType":"external","cwd":")" + cwd_ +
                R"(","sessionId":")" + id_ +
                R"(","version":"2.1.3","gitBranch":"feature/heavy","type":")" + type +
@@ -368,8 +367,7 @@ void writeHeavyClaude(Text& text, const std::filesystem::path& root, const Budge
         const std::string project =
             "-home-dev-work-product" + number(static_cast<std::int64_t>(text.between(0, 60)));
         HeavyClaudeSession session(
-            text, project,
-            from.addingTimeInterval(static_cast<double>(text.between(0, 40 * 86400))));
+            text, project, from.addingSeconds(static_cast<double>(text.between(0, 40 * 86400))));
         session.write(root, size);
     }
 }
@@ -404,7 +402,7 @@ public:
         lines_.push_back({at, body});
     }
     void next(const std::string& body, std::size_t low = 1, std::size_t high = 30) {
-        now_ = now_.addingTimeInterval(static_cast<double>(text_.between(low, high)));
+        now_ = now_.addingSeconds(static_cast<double>(text_.between(low, high)));
         line(now_, body);
     }
     void meta(const std::string& cwd, const std::string& extra) {
@@ -481,7 +479,7 @@ void writeCodexChild(Text& text, const std::filesystem::path& root, const CodexR
     const bool subagent = text.chance(0.3);
     const bool namesParent = !subagent && text.chance(0.5);
     const bool keepsStamps = namesParent && text.chance(0.5);
-    CodexRollout child(text, root, parent.now().addingTimeInterval(60 + text.between(0, 7200)),
+    CodexRollout child(text, root, parent.now().addingSeconds(60 + text.between(0, 7200)),
                        text.uuid());
     std::string extra;
     if (namesParent) extra = R"(,"forked_from_id":")" + parent.id() + "\"";
@@ -497,8 +495,7 @@ void writeCodexChild(Text& text, const std::filesystem::path& root, const CodexR
             continue;
         // The whole copy is written within a second of the fork.
         millis = std::min<std::size_t>(millis + 1, 900);
-        child.line(keepsStamps ? copied.time : fork.addingTimeInterval(millis / 1000.0),
-                   copied.body);
+        child.line(keepsStamps ? copied.time : fork.addingSeconds(millis / 1000.0), copied.body);
     }
     child.setTotals(parent.totals().first, parent.totals().second);
     // The child's own work starts a few seconds after the fork.
@@ -513,9 +510,9 @@ void writeCodex(Text& text, const std::filesystem::path& root, const Budget& bud
     for (std::size_t size : fileSizes(text, budget)) {
         const std::string cwd =
             "/home/dev/service" + number(static_cast<std::int64_t>(text.between(0, 20)));
-        CodexRollout rollout(
-            text, root, from.addingTimeInterval(static_cast<double>(text.between(0, 59 * 86400))),
-            text.uuid());
+        CodexRollout rollout(text, root,
+                             from.addingSeconds(static_cast<double>(text.between(0, 59 * 86400))),
+                             text.uuid());
         rollout.meta(cwd, "");
         rollout.turns(cwd, size, spent);
         // Some sessions are forked or spawn sub-agents that begin with a copy of their history.
@@ -540,7 +537,7 @@ std::string geminiModelMessage(Text& text, Date& now, std::string& model) {
     static constexpr std::string_view tools[] = {
         "read_file", "replace", "write_file", "run_shell_command", "glob", "search_file_content"};
     if (text.chance(0.05)) model = models[text.between(0, std::size(models) - 1)];
-    now = now.addingTimeInterval(static_cast<double>(text.between(2, 60)));
+    now = now.addingSeconds(static_cast<double>(text.between(2, 60)));
     std::string message = R"({"id":")" + text.uuid() + R"(","timestamp":")" + time(now) +
                           R"(","type":"gemini","model":")" + model + R"(","content":")" +
                           text.prose(text.between(40, 700)) + R"(","thoughts":[)";
@@ -576,7 +573,7 @@ std::string geminiChat(Text& text, const std::string& hash, std::size_t size, Da
     std::string model = "gemini-2.5-pro";
     bool first = true;
     while (chat.size() < size) {
-        now = now.addingTimeInterval(static_cast<double>(text.between(2, 60)));
+        now = now.addingSeconds(static_cast<double>(text.between(2, 60)));
         // A prompt is sometimes a list of parts.
         const std::string content =
             text.chance(0.3) ? R"([{"text":")" + text.prose(text.between(20, 300)) + R"("}])"
@@ -596,15 +593,13 @@ void writeGemini(Text& text, const std::filesystem::path& root, const Budget& bu
     for (std::size_t size : fileSizes(text, budget)) {
         const std::string& hash = projects[text.between(0, projects.size() - 1)];
         LogWriter log(root / "tmp" / hash / "chats" / ("session-" + text.uuid() + ".json"));
-        log.line(
-            geminiChat(text, hash, size,
-                       from.addingTimeInterval(static_cast<double>(text.between(0, 59 * 86400)))));
+        log.line(geminiChat(text, hash, size,
+                            from.addingSeconds(static_cast<double>(text.between(0, 59 * 86400)))));
     }
     LogWriter history(root / "antigravity-cli" / "history.jsonl");
     for (std::size_t i = 0; i < budget.files * 4; ++i) {
         const auto millis = static_cast<std::int64_t>(
-            from.addingTimeInterval(static_cast<double>(text.between(0, 59 * 86400)))
-                .secondsSince1970 *
+            from.addingSeconds(static_cast<double>(text.between(0, 59 * 86400))).secondsSince1970 *
             1000);
         history.line(R"({"display":")" + text.prose(text.between(20, 200)) + R"(","timestamp":)" +
                      number(millis) + R"(,"workspace":"/home/dev/app","conversationId":"c-)" +

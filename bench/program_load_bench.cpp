@@ -184,7 +184,7 @@ void runIdle(const std::string& program, const fs::path& home, int chats, double
              double warmup) {
     // Started ten minutes ago and never written to since: each is a settled, finished session
     // recent enough to be listed.
-    const Date started = wallNow().addingTimeInterval(-600);
+    const Date started = wallNow().addingSeconds(-600);
     for (int i = 0; i < chats; ++i) {
         const std::string hash = "hash" + std::to_string(i / 100);
         const fs::path folder = home / ".gemini/tmp" / hash / "chats";

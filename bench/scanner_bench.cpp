@@ -52,7 +52,7 @@ public:
         out_ += '"';
     }
 
-    void toolId() {
+    void toolID() {
         static constexpr char alphabet[] =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         out_ += "\"toolu_01";
@@ -129,9 +129,9 @@ void progressLine(LineWriter& w) {
     w.raw(",\"totalLines\":");
     w.number(w.pick(5000));
     w.raw("},\"toolUseID\":");
-    w.toolId();
+    w.toolID();
     w.raw(",\"parentToolUseID\":");
-    w.toolId();
+    w.toolID();
     w.raw(",\"uuid\":");
     w.uuid();
     w.raw(",\"timestamp\":");
@@ -196,7 +196,7 @@ void assistantLine(LineWriter& w) {
         w.raw("}");
     } else {
         w.raw("{\"type\":\"tool_use\",\"id\":");
-        w.toolId();
+        w.toolID();
         w.raw(",\"name\":\"Edit\",\"input\":{\"file_path\":");
         w.path();
         w.raw(",\"old_string\":");
@@ -220,7 +220,7 @@ void toolResultLine(LineWriter& w) {
     w.raw("{");
     common(w);
     w.raw("\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":");
-    w.toolId();
+    w.toolID();
     w.raw(",\"type\":\"tool_result\",\"content\":");
     w.text(w.between(200, 6000));
     w.raw(",\"is_error\":false}]},\"uuid\":");

@@ -50,11 +50,11 @@ json usage(std::int64_t input, std::int64_t output, std::int64_t cacheCreation,
     };
 }
 
-json toolResult(const char* toolUseId, const char* content) {
+json toolResult(const char* toolUseID, const char* content) {
     return {{"role", "user"},
             {"content",
              json::array(
-                 {{{"type", "tool_result"}, {"tool_use_id", toolUseId}, {"content", content}}})}};
+                 {{{"type", "tool_result"}, {"tool_use_id", toolUseID}, {"content", content}}})}};
 }
 
 [[noreturn]] void throwFileError(const char* what, const std::filesystem::path& path) {
@@ -79,7 +79,7 @@ void writeAll(int fd, const std::string& buffer, const std::filesystem::path& pa
 std::string GoldenPathScript::recordID() const { return "claude:" + sessionID; }
 
 std::string GoldenPathScript::projectName() const {
-    return std::string(lastPathComponent(projectPath));
+    return std::string(lastComponent(projectPath));
 }
 
 std::filesystem::path GoldenPathScript::projectDirectory() const {
@@ -115,12 +115,12 @@ json GoldenPathScript::baseRecord(const char* type, Date date) const {
     };
 }
 
-json GoldenPathScript::assistantRecord(Date date, const char* requestId, const char* messageId,
+json GoldenPathScript::assistantRecord(Date date, const char* requestID, const char* messageID,
                                        const char* stopReason, json content, json usage) const {
     json record = baseRecord("assistant", date);
-    record["requestId"] = requestId;
+    record["requestId"] = requestID;
     record["message"] = {
-        {"id", messageId},           {"type", "message"},
+        {"id", messageID},           {"type", "message"},
         {"role", "assistant"},       {"model", model},
         {"stop_reason", stopReason}, {"content", std::move(content)},
         {"usage", std::move(usage)},
@@ -141,7 +141,7 @@ std::vector<json> GoldenPathScript::startLines(Date at) const {
          {"input", {{"command", "ls Sources"}}}},
     });
     return {std::move(prompt),
-            assistantRecord(at.addingTimeInterval(2), "req_golden_1", "msg_golden_1", "tool_use",
+            assistantRecord(at.addingSeconds(2), "req_golden_1", "msg_golden_1", "tool_use",
                             std::move(content), usage(1200, 340, 18000, 0, 18000, 0))};
 }
 
@@ -159,7 +159,7 @@ std::vector<json> GoldenPathScript::turnEndLines(Date at) const {
           {"new_string", "Form {\n    Toggle(\"Dark mode\", isOn: $darkMode)"}}},
     }});
 
-    json edited = baseRecord("user", at.addingTimeInterval(2));
+    json edited = baseRecord("user", at.addingSeconds(2));
     edited["message"] = toolResult("toolu_golden_2", "The file was updated.");
 
     json answer = json::array({{
@@ -168,20 +168,18 @@ std::vector<json> GoldenPathScript::turnEndLines(Date at) const {
          "Added a Dark mode toggle to SettingsView. Want me to persist it with AppStorage?"},
     }});
 
-    json turnDuration = baseRecord("system", at.addingTimeInterval(3));
+    json turnDuration = baseRecord("system", at.addingSeconds(3));
     turnDuration["subtype"] = "turn_duration";
     turnDuration["durationMs"] = 9000;
     turnDuration["isMeta"] = true;
 
     std::vector<json> lines;
     lines.push_back(std::move(listing));
-    lines.push_back(assistantRecord(at.addingTimeInterval(1), "req_golden_2", "msg_golden_2",
-                                    "tool_use", std::move(edit),
-                                    usage(900, 220, 1500, 18000, 1500, 0)));
+    lines.push_back(assistantRecord(at.addingSeconds(1), "req_golden_2", "msg_golden_2", "tool_use",
+                                    std::move(edit), usage(900, 220, 1500, 18000, 1500, 0)));
     lines.push_back(std::move(edited));
-    lines.push_back(assistantRecord(at.addingTimeInterval(3), "req_golden_3", "msg_golden_3",
-                                    "end_turn", std::move(answer),
-                                    usage(400, 180, 600, 19500, 600, 0)));
+    lines.push_back(assistantRecord(at.addingSeconds(3), "req_golden_3", "msg_golden_3", "end_turn",
+                                    std::move(answer), usage(400, 180, 600, 19500, 600, 0)));
     lines.push_back(std::move(turnDuration));
     return lines;
 }

@@ -53,7 +53,7 @@ struct GoldenPathScript {
 
 private:
     nlohmann::json baseRecord(const char* type, Date date) const;
-    nlohmann::json assistantRecord(Date date, const char* requestId, const char* messageId,
+    nlohmann::json assistantRecord(Date date, const char* requestID, const char* messageID,
                                    const char* stopReason, nlohmann::json content,
                                    nlohmann::json usage) const;
 };

@@ -65,8 +65,8 @@ ProcessScanner::ProcessScanner()
     : ProcessScanner("/proc", static_cast<std::int32_t>(::getpid()),
                      static_cast<std::uint32_t>(::geteuid())) {}
 
-ProcessScanner::ProcessScanner(std::string procRoot, std::int32_t ownPid, std::uint32_t userId)
-    : procRoot_(std::move(procRoot)), ownPid_(ownPid), userId_(userId) {
+ProcessScanner::ProcessScanner(std::string procRoot, std::int32_t ownPid, std::uint32_t userID)
+    : procRoot_(std::move(procRoot)), ownPid_(ownPid), userID_(userID) {
     const long ticks = ::sysconf(_SC_CLK_TCK);
     ticksPerSecond_ = ticks > 0 ? static_cast<double>(ticks) : 100.0;
 }
@@ -97,7 +97,7 @@ std::optional<AgentProcess> ProcessScanner::describe(std::int32_t pid,
     // Kernel threads, zombies and processes we may not inspect have no readable executable.
     auto executable = executablePath(pid);
     if (!executable) return std::nullopt;
-    const std::string_view name = lastPathComponent(*executable);
+    const std::string_view name = lastComponent(*executable);
     auto agent = agentKind(name);
     if (!agent && executable->find("/claude/versions/") != std::string::npos) {
         agent = AgentKind::claude;
@@ -109,7 +109,7 @@ std::optional<AgentProcess> ProcessScanner::describe(std::int32_t pid,
     if (!agent &&
         std::find(scriptRuntimes.begin(), scriptRuntimes.end(), name) != scriptRuntimes.end()) {
         args = arguments(pid);
-        if (args->size() >= 2) agent = agentKind(lastPathComponent((*args)[1]));
+        if (args->size() >= 2) agent = agentKind(lastComponent((*args)[1]));
     }
     if (!agent || !ownedByUser(pid)) return std::nullopt;
 
@@ -234,7 +234,7 @@ std::optional<double> ProcessScanner::bootTime() const {
 
 bool ProcessScanner::ownedByUser(std::int32_t pid) const {
     struct stat info {};
-    return ::stat(entryPath(pid, "").c_str(), &info) == 0 && info.st_uid == userId_;
+    return ::stat(entryPath(pid, "").c_str(), &info) == 0 && info.st_uid == userID_;
 }
 
 std::string ProcessScanner::entryPath(std::int32_t pid, std::string_view entry) const {

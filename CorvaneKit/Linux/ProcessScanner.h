@@ -32,8 +32,8 @@ public:
 
     // The live system: /proc, seen by this program's user, leaving this program out.
     ProcessScanner();
-    // A proc tree at `procRoot` as seen by user `userId` from the process `ownPid`.
-    ProcessScanner(std::string procRoot, std::int32_t ownPid, std::uint32_t userId);
+    // A proc tree at `procRoot` as seen by user `userID` from the process `ownPid`.
+    ProcessScanner(std::string procRoot, std::int32_t ownPid, std::uint32_t userID);
 
     // The agent processes of our user, or nothing when the process list cannot be read.
     std::optional<std::vector<AgentProcess>> scan() const override;
@@ -67,7 +67,7 @@ private:
 
     std::string procRoot_;
     std::int32_t ownPid_;
-    std::uint32_t userId_;
+    std::uint32_t userID_;
     double ticksPerSecond_;
 };
 

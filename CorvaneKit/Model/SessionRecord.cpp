@@ -48,12 +48,11 @@ const std::optional<std::string>& SessionRecord::projectPath() const {
 
 std::string SessionRecord::projectName() const {
     if (const auto& path = projectPath(); isPresent(path)) {
-        const auto name = lastPathComponent(*path);
+        const auto name = lastComponent(*path);
         if (!name.empty() && name != "/") return std::string(name);
     }
     if (isPresent(projectLabel)) return *projectLabel;
-    if (const auto folder = lastPathComponent(deletingLastPathComponent(sourcePath));
-        !folder.empty()) {
+    if (const auto folder = lastComponent(withoutLastComponent(sourcePath)); !folder.empty()) {
         return std::string(folder);
     }
     return std::string(displayName(agent));

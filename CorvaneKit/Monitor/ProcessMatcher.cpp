@@ -21,8 +21,7 @@ Date startOrPast(const AgentProcess* process) {
 bool mayClaim(const AgentProcess& process, const SessionRecord& session) {
     if (!session.lastActivityAt) return false;
     if (!process.startedAt) return true;
-    return *session.lastActivityAt >=
-           process.startedAt->addingTimeInterval(-ProcessMatcher::startSlack);
+    return *session.lastActivityAt >= process.startedAt->addingSeconds(-ProcessMatcher::startSlack);
 }
 
 bool worksIn(const SessionRecord& session, const std::string& folder) {

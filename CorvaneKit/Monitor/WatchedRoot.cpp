@@ -28,7 +28,7 @@ T typed(const nlohmann::json& value, const char* key) {
 
 }  // namespace
 
-std::string WatchedRoot::expandedPath() const { return expandingTilde(path); }
+std::string WatchedRoot::expandedPath() const { return expandTilde(path); }
 
 bool WatchedRoot::exists() const {
     struct stat info {};

@@ -23,7 +23,7 @@ struct NotificationRules {
     std::optional<Date> mutedUntil;
 
     bool isMuted(Date now) const { return corvane::isMuted(mutedUntil, now); }
-    void muteForOneHour(Date from) { mutedUntil = from.addingTimeInterval(3600); }
+    void muteForOneHour(Date from) { mutedUntil = from.addingSeconds(3600); }
     void unmute() { mutedUntil.reset(); }
 
     // Keys "notifyOnFinish", "notifyOnWaiting", "waitingThreshold" and, when set, "mutedUntil".

@@ -115,7 +115,7 @@ bool isCopied(LineKind kind, object payload, std::optional<Date> timestamp, Sess
     if (!history->firstCopiedAt) {
         // A copy begins at once, with old timestamps or the fork's moment.
         if (history->sectionBegan &&
-            *timestamp >= history->sectionBegan->addingTimeInterval(copyStampSpread)) {
+            *timestamp >= history->sectionBegan->addingSeconds(copyStampSpread)) {
             endCopy(*history);
             return false;
         }
@@ -124,10 +124,10 @@ bool isCopied(LineKind kind, object payload, std::optional<Date> timestamp, Sess
     }
     const bool keepsOldStamps =
         history->sectionBegan &&
-        *history->firstCopiedAt < history->sectionBegan->addingTimeInterval(-copyStampSpread);
-    const bool copied =
-        keepsOldStamps ? *timestamp < *history->sectionBegan
-                       : *timestamp < history->firstCopiedAt->addingTimeInterval(copyStampSpread);
+        *history->firstCopiedAt < history->sectionBegan->addingSeconds(-copyStampSpread);
+    const bool copied = keepsOldStamps
+                            ? *timestamp < *history->sectionBegan
+                            : *timestamp < history->firstCopiedAt->addingSeconds(copyStampSpread);
     if (!copied) endCopy(*history);
     return copied;
 }

@@ -60,7 +60,7 @@ PricingStore::StoreError PricingStore::StoreError::invalid(std::string reason) {
 
 PricingStore::StoreError PricingStore::StoreError::missingDefaults() {
     return StoreError(Kind::missingDefaults, "",
-                      "The built-in pricing table is missing from the app bundle.");
+                      "The built-in pricing table is missing from the program's files.");
 }
 
 PricingStore::ResourceLookup PricingStore::defaultResources() { return embeddedResource; }

@@ -20,9 +20,7 @@ struct Date {
     constexpr double timeIntervalSince(Date other) const {
         return secondsSince1970 - other.secondsSince1970;
     }
-    constexpr Date addingTimeInterval(double seconds) const {
-        return Date(secondsSince1970 + seconds);
-    }
+    constexpr Date addingSeconds(double seconds) const { return Date(secondsSince1970 + seconds); }
 
     constexpr auto operator<=>(const Date&) const = default;
     constexpr bool operator==(const Date&) const = default;

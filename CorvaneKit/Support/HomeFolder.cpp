@@ -43,7 +43,7 @@ std::string homeFolder() {
     return passwordHome(nullptr).value_or(std::string());
 }
 
-std::string expandingTilde(std::string_view path, std::string_view home) {
+std::string expandTilde(std::string_view path, std::string_view home) {
     if (path.empty() || path.front() != '~') return std::string(path);
     const auto slash = path.find('/');
     const std::string_view user =
@@ -55,9 +55,9 @@ std::string expandingTilde(std::string_view path, std::string_view home) {
     return userHome ? joined(*userHome, rest) : std::string(path);
 }
 
-std::string expandingTilde(std::string_view path) {
+std::string expandTilde(std::string_view path) {
     if (path.empty() || path.front() != '~') return std::string(path);
-    return expandingTilde(path, homeFolder());
+    return expandTilde(path, homeFolder());
 }
 
 }  // namespace corvane

@@ -11,9 +11,9 @@ std::string homeFolder();
 
 // "~" and "~/rest" take `home`; "~name" and "~name/rest" take that user's home folder and stay
 // unchanged when no such user exists. Any other path is returned as it is.
-std::string expandingTilde(std::string_view path, std::string_view home);
+std::string expandTilde(std::string_view path, std::string_view home);
 
 // The same with the current user's home folder.
-std::string expandingTilde(std::string_view path);
+std::string expandTilde(std::string_view path);
 
 }  // namespace corvane

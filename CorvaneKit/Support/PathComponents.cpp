@@ -9,14 +9,14 @@ std::string_view withoutTrailingSlashes(std::string_view path) {
 }
 }  // namespace
 
-std::string_view lastPathComponent(std::string_view path) {
+std::string_view lastComponent(std::string_view path) {
     const auto trimmed = withoutTrailingSlashes(path);
     if (trimmed.empty()) return path.empty() ? std::string_view{} : std::string_view{"/"};
     const auto slash = trimmed.rfind('/');
     return slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-std::string_view deletingLastPathComponent(std::string_view path) {
+std::string_view withoutLastComponent(std::string_view path) {
     const auto trimmed = withoutTrailingSlashes(path);
     if (trimmed.empty()) return path.empty() ? std::string_view{} : std::string_view{"/"};
     const auto slash = trimmed.rfind('/');

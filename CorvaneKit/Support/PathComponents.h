@@ -7,8 +7,8 @@
 namespace corvane {
 
 // "/a/b/" -> "b", "/" -> "/", "" -> "".
-std::string_view lastPathComponent(std::string_view path);
+std::string_view lastComponent(std::string_view path);
 // "/a/b" -> "/a", "/a" -> "/", "b" -> "", "" -> "".
-std::string_view deletingLastPathComponent(std::string_view path);
+std::string_view withoutLastComponent(std::string_view path);
 
 }  // namespace corvane

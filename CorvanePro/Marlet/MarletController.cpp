@@ -98,13 +98,13 @@ void MarletController::layout(bool expanded) {
 void MarletController::toggle() {
     if (panel_->isVisible()) {
         collapse();
-        panel_->orderOut();
+        panel_->hidePanel();
         hoverWork_.cancel();
         model_.settings().setShowMarlet(false);
     } else {
         model_.settings().setShowMarlet(true);
         refreshScreen();
-        panel_->orderFront();
+        panel_->showPanel();
     }
 }
 

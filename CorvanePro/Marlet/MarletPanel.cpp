@@ -91,7 +91,7 @@ void MarletPanel::setFrame(const QRectF& frame) {
         static_cast<int>(std::ceil(frame.width())), static_cast<int>(std::ceil(frame.height()))));
 }
 
-void MarletPanel::orderFront() {
+void MarletPanel::showPanel() {
     if (isVisible()) {
         raise();
         return;
@@ -104,7 +104,7 @@ void MarletPanel::orderFront() {
     }
 }
 
-void MarletPanel::orderOut() { hide(); }
+void MarletPanel::hidePanel() { hide(); }
 
 void MarletPanel::setShape(const QPainterPath& shape) {
     if (!usesMask_) return;

@@ -24,8 +24,8 @@ public:
     void setFrame(const QRectF& frame);
 
     // Shows the panel without activating the application or taking focus.
-    void orderFront();
-    void orderOut();
+    void showPanel();
+    void hidePanel();
 
     // No compositor: the window clips itself to the shape.
     bool usesMask() const { return usesMask_; }

@@ -279,7 +279,7 @@ void AppModel::jump(const SessionSnapshot& snapshot, std::function<void(const Ju
 bool AppModel::isMuted(Date now) const { return corvane::isMuted(settings_->mutedUntil(), now); }
 
 void AppModel::muteForOneHour() {
-    settings_->setMutedUntil(clock_->now().addingTimeInterval(3600));
+    settings_->setMutedUntil(clock_->now().addingSeconds(3600));
     pushRules();
 }
 
@@ -371,7 +371,7 @@ std::int64_t AppModel::sessionCount(const WatchedRoot& root) const {
 
 std::filesystem::path AppModel::summaryFolder() const {
     if (configuration_.summaryFolder) return *configuration_.summaryFolder;
-    return expandingTilde(settings_->summaryFolderPath().toStdString());
+    return expandTilde(settings_->summaryFolderPath().toStdString());
 }
 
 std::filesystem::path AppModel::writeSummary(const SessionSnapshot& snapshot) {

@@ -28,7 +28,7 @@ std::string projectPath(const std::string& project) {
 // Whole cents, halves away from zero.
 double cents(double dollars) { return std::round(dollars * 100) / 100; }
 
-Date minutesBefore(Date now, double minutes) { return now.addingTimeInterval(-minutes * minute); }
+Date minutesBefore(Date now, double minutes) { return now.addingSeconds(-minutes * minute); }
 
 SessionSnapshot liveSnapshot(const Spec& spec, std::size_t index, Date now) {
     const bool active =
@@ -308,8 +308,8 @@ std::vector<SessionSnapshot> history(Date now) {
             const auto& [project, title] =
                 projects[static_cast<std::size_t>(a + j) % projects.size()];
             const Date startedAt =
-                day->addingTimeInterval(9 * 3600 + ((97 * a + 151 * j) % 480) * minute);
-            const Date end = startedAt.addingTimeInterval((18 + (13 * a + 7 * j) % 70) * minute);
+                day->addingSeconds(9 * 3600 + ((97 * a + 151 * j) % 480) * minute);
+            const Date end = startedAt.addingSeconds((18 + (13 * a + 7 * j) % 70) * minute);
             const bool errored = n % 13 == 0;
             std::string model = "gemini-3.1-pro";
             if (agent == AgentKind::claude) {

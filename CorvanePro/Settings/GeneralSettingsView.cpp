@@ -15,7 +15,7 @@ namespace corvane {
 namespace {
 
 QString expanded(const QString& path) {
-    return QString::fromStdString(expandingTilde(path.toStdString()));
+    return QString::fromStdString(expandTilde(path.toStdString()));
 }
 
 // A text and its switch over an optional note in the caption font.

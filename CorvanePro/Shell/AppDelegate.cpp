@@ -294,7 +294,7 @@ void AppDelegate::installMarletAndStatusItem(AppModel& model) {
     };
     if (model.settings().showMarlet()) {
         marlet_->refreshScreen();
-        marlet_->panel().orderFront();
+        marlet_->panel().showPanel();
     }
 
     statusItem_ = std::make_unique<StatusItemController>(model);
@@ -368,10 +368,10 @@ void AppDelegate::setMarletVisible(bool visible) {
     if (!marlet_) return;
     if (visible) {
         marlet_->refreshScreen();
-        marlet_->panel().orderFront();
+        marlet_->panel().showPanel();
     } else {
         marlet_->collapse();
-        marlet_->panel().orderOut();
+        marlet_->panel().hidePanel();
     }
 }
 

@@ -157,8 +157,8 @@ AppModel::Configuration TestModeRunner::configuration() const {
 QWidget* TestModeRunner::makeView() { return new TestModeView(*this); }
 
 std::shared_ptr<ProcessProvider> TestModeRunner::simulatedProcesses() const {
-    return std::make_shared<SimulatedProcesses>(
-        processSwitch_, script_, processStartedAt_.addingTimeInterval(-processHeadStart));
+    return std::make_shared<SimulatedProcesses>(processSwitch_, script_,
+                                                processStartedAt_.addingSeconds(-processHeadStart));
 }
 
 NotificationRules TestModeRunner::adjustRules(const NotificationRules& rules) {

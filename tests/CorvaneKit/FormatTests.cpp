@@ -185,7 +185,7 @@ TEST(Format, AgoAtEveryThreshold) {
         {3 * 86400, "3d ago"},
     };
     for (const auto& c : elapsed) {
-        EXPECT_EQ(Format::ago(now.addingTimeInterval(-c.input), now), c.expected) << c.input;
+        EXPECT_EQ(Format::ago(now.addingSeconds(-c.input), now), c.expected) << c.input;
     }
 }
 

@@ -214,7 +214,7 @@ TEST_F(GeminiChat, FixtureStatusOverTime) {
     };
     for (const auto& c : cases) {
         const SessionRecord record = upTo(c.messages);
-        const Date now = record.lastActivityAt->addingTimeInterval(c.secondsLater);
+        const Date now = record.lastActivityAt->addingSeconds(c.secondsLater);
         SCOPED_TRACE("messages: " + std::to_string(c.messages));
         EXPECT_EQ(StatusEngine::derive(record, Liveness::alive, now, kPolicy), c.expected);
     }
@@ -731,9 +731,9 @@ TEST(GeminiHistory, FixtureReadIncrementally) {
 
     // Prompts only: working for a while after the last prompt, then waiting.
     const Date last = *shop.lastActivityAt;
-    EXPECT_EQ(StatusEngine::derive(shop, Liveness::alive, last.addingTimeInterval(119), kPolicy),
+    EXPECT_EQ(StatusEngine::derive(shop, Liveness::alive, last.addingSeconds(119), kPolicy),
               DerivedStatus(SessionStatus::working, "Working"));
-    EXPECT_EQ(StatusEngine::derive(shop, Liveness::alive, last.addingTimeInterval(120), kPolicy),
+    EXPECT_EQ(StatusEngine::derive(shop, Liveness::alive, last.addingSeconds(120), kPolicy),
               DerivedStatus(SessionStatus::waiting, std::nullopt));
 }
 

@@ -89,7 +89,7 @@ SessionRecord minimalRecord() {
                          "/home/u/.codex/sessions/c-2.jsonl");
 }
 
-std::map<std::string, PropertyValue> byId(const std::vector<SessionRecord>& records) {
+std::map<std::string, PropertyValue> byID(const std::vector<SessionRecord>& records) {
     std::map<std::string, PropertyValue> encoded;
     for (const auto& r : records) encoded.emplace(r.id, r.encode());
     return encoded;
@@ -129,7 +129,7 @@ TEST(IndexStore, RoundTripsRecordsCursorsAndVersion) {
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->schemaVersion, 3);
     EXPECT_NEAR(loaded->savedAt.secondsSince1970, original.savedAt.secondsSince1970, 2e-6);
-    EXPECT_EQ(byId(loaded->records), byId(original.records));
+    EXPECT_EQ(byID(loaded->records), byID(original.records));
     EXPECT_EQ(loaded->cursors, original.cursors);
     EXPECT_EQ(folder.entries(), std::set<std::string>{"index.plist"});
 }
@@ -244,7 +244,7 @@ TEST(IndexStore, AWriteThatFailsHalfwayKeepsThePreviousFile) {
     EXPECT_FALSE(saved);
     const auto loaded = IndexStore::load(path);
     ASSERT_TRUE(loaded.has_value());
-    EXPECT_EQ(byId(loaded->records), byId(small.records));
+    EXPECT_EQ(byID(loaded->records), byID(small.records));
     EXPECT_EQ(folder.entries(), std::set<std::string>{"index.plist"});
 }
 
@@ -324,7 +324,7 @@ TEST(IndexStore, WhatIsSavedReadsBackTheSameThroughOurReaderAndLibplist) {
 
         const auto ours = IndexStore::load(path.string());
         ASSERT_TRUE(ours.has_value()) << c.what;
-        EXPECT_EQ(byId(ours->records), byId(expected)) << c.what;
+        EXPECT_EQ(byID(ours->records), byID(expected)) << c.what;
         using Cursors = std::map<std::string, FileCursor>;
         const Cursors cursors{{"/a \xEF\xBF\xBD.jsonl", FileCursor{1, 2, 3}},
                               {"/b.jsonl", FileCursor{~0ull, 0, 7}}};
@@ -338,7 +338,7 @@ TEST(IndexStore, WhatIsSavedReadsBackTheSameThroughOurReaderAndLibplist) {
         for (const auto& record : *root.value("records").asArray()) {
             viaLibplist.push_back(SessionRecord::decode(record));
         }
-        EXPECT_EQ(byId(viaLibplist), byId(expected)) << c.what;
+        EXPECT_EQ(byID(viaLibplist), byID(expected)) << c.what;
         EXPECT_EQ(root.required<Cursors>("cursors"), cursors) << c.what;
     }
 }

@@ -193,31 +193,31 @@ struct ClaudeLines {
                R"(","message":{"role":"user","content":")" + text + "\"}}\n";
     }
     // An assistant message with text; "end_turn" ends the turn, no stop reason streams.
-    static std::string assistant(Date at, const std::string& messageId, const std::string& text,
+    static std::string assistant(Date at, const std::string& messageID, const std::string& text,
                                  const std::string& stopReason, int input, int output,
                                  const std::string& model = "claude-opus-4-6") {
         const std::string stop = stopReason.empty() ? "null" : "\"" + stopReason + "\"";
         return R"({"type":"assistant","isSidechain":false,"timestamp":")" + time(at) +
-               R"(","message":{"id":")" + messageId + R"(","role":"assistant","model":")" + model +
+               R"(","message":{"id":")" + messageID + R"(","role":"assistant","model":")" + model +
                R"(","content":[{"type":"text","text":")" + text + R"("}],"stop_reason":)" + stop +
                R"(,"usage":{"input_tokens":)" + std::to_string(input) + R"(,"output_tokens":)" +
                std::to_string(output) + "}}}\n";
     }
     // An assistant message that calls a tool editing `file`.
-    static std::string edit(Date at, const std::string& messageId, const std::string& toolId,
+    static std::string edit(Date at, const std::string& messageID, const std::string& toolID,
                             const std::string& file, int input, int output) {
         return R"({"type":"assistant","isSidechain":false,"timestamp":")" + time(at) +
-               R"(","message":{"id":")" + messageId +
+               R"(","message":{"id":")" + messageID +
                R"(","role":"assistant","model":"claude-opus-4-6","content":[{"type":"tool_use","id":")" +
-               toolId + R"(","name":"Edit","input":{"file_path":")" + file +
+               toolID + R"(","name":"Edit","input":{"file_path":")" + file +
                R"("}}],"stop_reason":"tool_use","usage":{"input_tokens":)" + std::to_string(input) +
                R"(,"output_tokens":)" + std::to_string(output) + "}}}\n";
     }
     // A whole short turn: prompt, answer, end of turn.
     static std::string turn(const std::string& sessionId, const std::string& cwd, Date at,
-                            const std::string& messageId) {
+                            const std::string& messageID) {
         return user(sessionId, cwd, at, "Fix the build") +
-               assistant(at.addingTimeInterval(2), messageId, "Done.", "end_turn", 100, 20);
+               assistant(at.addingSeconds(2), messageID, "Done.", "end_turn", 100, 20);
     }
 };
 

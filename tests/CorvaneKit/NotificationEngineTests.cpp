@@ -17,7 +17,7 @@ NotificationRules with(NotificationRules rules, bool finish, bool waiting,
                        std::optional<double> mutedUntil = std::nullopt) {
     rules.notifyOnFinish = finish;
     rules.notifyOnWaiting = waiting;
-    if (mutedUntil) rules.mutedUntil = start.addingTimeInterval(*mutedUntil);
+    if (mutedUntil) rules.mutedUntil = start.addingSeconds(*mutedUntil);
     return rules;
 }
 
@@ -54,10 +54,10 @@ SessionSnapshot snapshotAt(const Step& step) {
     s.status = step.status;
     s.statusDetail = step.detail;
     s.finishReason = step.finishReason;
-    s.startedAt = start.addingTimeInterval(-600);
+    s.startedAt = start.addingSeconds(-600);
     s.lastActivityAt =
-        start.addingTimeInterval(step.lastActivity.value_or(step.phaseSince.value_or(step.at)));
-    if (step.phaseSince) s.phaseSince = start.addingTimeInterval(*step.phaseSince);
+        start.addingSeconds(step.lastActivity.value_or(step.phaseSince.value_or(step.at)));
+    if (step.phaseSince) s.phaseSince = start.addingSeconds(*step.phaseSince);
     if (isFinished(step.status)) s.finishedAt = s.lastActivityAt;
     s.cost = 1.234;
     s.lastError = step.lastError;
@@ -305,7 +305,7 @@ TEST(NotificationEngine, FollowsTheRulesOverStatusSequences) {
         NotificationEngine engine;
         for (const Step& step : scenario.steps) {
             SCOPED_TRACE("at " + std::to_string(step.at));
-            const Date now = start.addingTimeInterval(step.at);
+            const Date now = start.addingSeconds(step.at);
             std::vector<SessionSnapshot> snapshots;
             if (step.listed) snapshots.push_back(snapshotAt(step));
             if (step.arm) {
@@ -354,7 +354,7 @@ TEST(NotificationEngine, IntentsOfOneTickFollowTheSnapshotOrder) {
         s.finishReason = FinishReason::processExited;
         s.startedAt.reset();
     }
-    const auto intents = engine.evaluate(snapshots, start.addingTimeInterval(1), standard);
+    const auto intents = engine.evaluate(snapshots, start.addingSeconds(1), standard);
     ASSERT_EQ(intents.size(), 2u);
     EXPECT_EQ(intents[0].title, "beta finished");
     EXPECT_EQ(intents[0].body, "Codex · 0s · $1.23");

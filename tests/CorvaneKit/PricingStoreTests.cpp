@@ -64,7 +64,7 @@ const PricingStore::ResourceLookup noResources = [](std::string_view) {
 TEST(PricingStore, ErrorsCarryTheirOwnTexts) {
     const auto missing = PricingStore::StoreError::missingDefaults();
     EXPECT_EQ(missing.kind(), PricingStore::StoreError::Kind::missingDefaults);
-    EXPECT_STREQ(missing.what(), "The built-in pricing table is missing from the app bundle.");
+    EXPECT_STREQ(missing.what(), "The built-in pricing table is missing from the program's files.");
 
     const auto row = decodeError(R"({"models": [{"id": "a"}, {"input": 3}]})");
     EXPECT_EQ(row.kind(), PricingStore::StoreError::Kind::invalid);
@@ -250,7 +250,8 @@ TEST_F(PricingStoreFiles, LoadOrCreateWithoutTheBuiltInTableThrowsMissingDefault
         FAIL() << "no error";
     } catch (const PricingStore::StoreError& error) {
         EXPECT_EQ(error.kind(), PricingStore::StoreError::Kind::missingDefaults);
-        EXPECT_STREQ(error.what(), "The built-in pricing table is missing from the app bundle.");
+        EXPECT_STREQ(error.what(),
+                     "The built-in pricing table is missing from the program's files.");
     }
     EXPECT_TRUE(namesIn(folder_).empty());
 

@@ -52,9 +52,8 @@ const SessionLiveness unknown{Liveness::unknown, std::nullopt};
 const SessionLiveness dead{Liveness::dead, std::nullopt};
 
 TEST(ProcessMatcher, TheProcessClaimsTheMostRecentSessionOfItsFolder) {
-    Matching m{
-        {session("a", ten.addingTimeInterval(300)), session("b", ten.addingTimeInterval(-600))},
-        {process(7, ten)}};
+    Matching m{{session("a", ten.addingSeconds(300)), session("b", ten.addingSeconds(-600))},
+               {process(7, ten)}};
     auto result = m.run();
     EXPECT_EQ(result["claude:a"], alive(7));
     EXPECT_EQ(result["claude:b"], unknown);
@@ -70,13 +69,13 @@ TEST(ProcessMatcher, TheProcessClaimsTheMostRecentSessionOfItsFolder) {
 TEST(ProcessMatcher, ASessionMayBeClaimedUpToTwoMinutesBeforeTheProcessStarted) {
     for (const auto& [offset, claimed] :
          {std::pair{-90.0, true}, {-120.0, true}, {-121.0, false}}) {
-        Matching m{{session("a", ten.addingTimeInterval(offset))}, {process(7, ten)}};
+        Matching m{{session("a", ten.addingSeconds(offset))}, {process(7, ten)}};
         EXPECT_EQ(m.run()["claude:a"], claimed ? alive(7) : unknown) << offset;
     }
 }
 
 TEST(ProcessMatcher, WithoutAStartTimeAnyActiveSessionQualifies) {
-    Matching m{{session("a", ten.addingTimeInterval(-9000)), session("b", std::nullopt)},
+    Matching m{{session("a", ten.addingSeconds(-9000)), session("b", std::nullopt)},
                {process(7, std::nullopt)}};
     auto result = m.run();
     EXPECT_EQ(result["claude:a"], alive(7));
@@ -84,8 +83,8 @@ TEST(ProcessMatcher, WithoutAStartTimeAnyActiveSessionQualifies) {
 }
 
 TEST(ProcessMatcher, TheNewestOfTwoProcessesClaimsTheOneSession) {
-    Matching m{{session("a", ten.addingTimeInterval(600))},
-               {process(7, ten), process(8, ten.addingTimeInterval(60))}};
+    Matching m{{session("a", ten.addingSeconds(600))},
+               {process(7, ten), process(8, ten.addingSeconds(60))}};
     EXPECT_EQ(m.run()["claude:a"], alive(8));
 }
 

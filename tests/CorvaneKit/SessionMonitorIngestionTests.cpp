@@ -134,8 +134,8 @@ TEST(SessionMonitorIngestion, AMovedLogIsFollowedByItsSession) {
 TEST(SessionMonitorIngestion, TheHotCheckReadsRecentlyActiveLogsThatGrewWithoutAnEvent) {
     MonitorHarness h;
     const Date t = h.clock->now();
-    h.claudeLog("p", "recent", ClaudeLines::user("recent", "/p", t.addingTimeInterval(-60), "Go"));
-    h.claudeLog("p", "old", ClaudeLines::user("old", "/p", t.addingTimeInterval(-900), "Go"));
+    h.claudeLog("p", "recent", ClaudeLines::user("recent", "/p", t.addingSeconds(-60), "Go"));
+    h.claudeLog("p", "old", ClaudeLines::user("old", "/p", t.addingSeconds(-900), "Go"));
     auto monitor = h.started();
     monitor->tickNow();  // the first tick checks at once
 
@@ -162,9 +162,9 @@ TEST(SessionMonitorIngestion, AWallClockSetBackDoesNotStopThePeriodicJobs) {
     const int scans = h.processes->calls();
     const std::size_t updates = h.updates.count();
 
-    h.clock->setWallClock(t.addingTimeInterval(-3600));
+    h.clock->setWallClock(t.addingSeconds(-3600));
     appendTo(h.home.path(".claude/projects/p/s.jsonl"),
-             ClaudeLines::assistant(t.addingTimeInterval(1), "m", "Done.", "end_turn", 3, 1));
+             ClaudeLines::assistant(t.addingSeconds(1), "m", "Done.", "end_turn", 3, 1));
     h.clock->advance(20);
     monitor->tickNow();
     EXPECT_EQ(monitor->snapshot("claude:s")->usage.input, 3) << "hot check";

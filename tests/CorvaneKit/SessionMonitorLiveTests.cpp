@@ -17,8 +17,7 @@ TEST(SessionMonitorLive, ALogWrittenLineByLineGoesFromWorkingToWaitingToDone) {
     MonitorHarness h;
     h.liveEvents = true;
     const Date start = h.clock->now();
-    h.processes->set(
-        {MonitorHarness::claudeProcess(42, "/home/u/shop", start.addingTimeInterval(-60))});
+    h.processes->set({MonitorHarness::claudeProcess(42, "/home/u/shop", start.addingSeconds(-60))});
     auto monitor = h.started();
 
     const std::string path =

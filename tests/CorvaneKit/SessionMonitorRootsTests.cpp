@@ -134,7 +134,7 @@ TEST(SessionMonitorRoots, ALogReachedThroughALinkBelowARootStaysAcrossRestarts) 
     EXPECT_EQ(kept->sourcePath, link);
     EXPECT_EQ(kept->turnCount, 1);
 
-    appendTo(target, ClaudeLines::turn("a", "/p", t.addingTimeInterval(5), "m2"));
+    appendTo(target, ClaudeLines::turn("a", "/p", t.addingSeconds(5), "m2"));
     h.events.deliver({link});
     monitor->sync();
     EXPECT_EQ(monitor->snapshot("claude:a")->turnCount, 2) << "appends read from the cursor";

@@ -21,7 +21,7 @@ TEST(SessionMonitorIndexing, ReportsProgressEveryFortyFilesThenTheCompleteUpdate
     const Date t = h.clock->now();
     for (int i = 0; i < 100; ++i)
         h.claudeLog("p" + std::to_string(i % 7), sessionName(i),
-                    ClaudeLines::turn(sessionName(i), "/work/p", t.addingTimeInterval(-600), "m"));
+                    ClaudeLines::turn(sessionName(i), "/work/p", t.addingSeconds(-600), "m"));
     auto monitor = h.started();
 
     const auto updates = h.updates.all();
@@ -70,18 +70,18 @@ TEST(SessionMonitorIndexing, WithoutEnabledRootsTheIndexingIsCompleteAtOnce) {
 // logs read one by one on the queue (a root added later).
 TEST(SessionMonitorIndexing, ParallelFirstIndexingMatchesReadingLogByLog) {
     MonitorHarness h;
-    const Date t = h.clock->now().addingTimeInterval(-300);
+    const Date t = h.clock->now().addingSeconds(-300);
     for (int i = 0; i < 60; ++i) {
         const std::string s = sessionName(i);
         std::string log = ClaudeLines::turn(s, "/w/p" + std::to_string(i % 5), t, "m" + s);
         for (int k = 0; k < i % 4; ++k)
-            log += ClaudeLines::edit(t.addingTimeInterval(3 + k), "e" + std::to_string(k),
+            log += ClaudeLines::edit(t.addingSeconds(3 + k), "e" + std::to_string(k),
                                      "t" + std::to_string(k), "/w/f" + std::to_string(k), 10, 5);
         h.claudeLog("p" + std::to_string(i % 5), s, log);
         if (i % 6 == 0) {
             h.home.write(
                 ".claude/projects/p" + std::to_string(i % 5) + "/" + s + "/subagents/agent-1.jsonl",
-                ClaudeLines::edit(t.addingTimeInterval(9), "sub", "st", "/w/sub", 7, 3));
+                ClaudeLines::edit(t.addingSeconds(9), "sub", "st", "/w/sub", 7, 3));
         }
     }
     // The same session logged in two project folders.
@@ -90,7 +90,7 @@ TEST(SessionMonitorIndexing, ParallelFirstIndexingMatchesReadingLogByLog) {
     for (int i = 0; i < 12; ++i) {
         const std::string hash =
             ProjectHashIndex::sha256Hex(i % 3 ? "/w/p" + std::to_string(i % 5) : "/elsewhere");
-        const std::string stamp = internetDateTime(t.addingTimeInterval(i), true);
+        const std::string stamp = internetDateTime(t.addingSeconds(i), true);
         h.home.write(
             ".gemini/tmp/" + hash + "/chats/session-c" + std::to_string(i) + ".json",
             R"({"projectHash":")" + hash + R"(","startTime":")" + stamp +
@@ -279,11 +279,10 @@ struct ExitingSession {
 
     ExitingSession() {
         start = h.clock->now();
-        h.claudeLog(
-            "p", "s1",
-            ClaudeLines::user("s1", "/home/u/shop", start.addingTimeInterval(-5), "Add a flag"));
+        h.claudeLog("p", "s1",
+                    ClaudeLines::user("s1", "/home/u/shop", start.addingSeconds(-5), "Add a flag"));
         h.processes->set(
-            {MonitorHarness::claudeProcess(42, "/home/u/shop", start.addingTimeInterval(-60))});
+            {MonitorHarness::claudeProcess(42, "/home/u/shop", start.addingSeconds(-60))});
         monitor = h.started();
     }
 };
@@ -310,7 +309,7 @@ TEST(SessionMonitorStatus, AWorkingSessionIsDoneOnceItsProcessHasBeenGoneForTheE
     EXPECT_EQ(s.status, SessionStatus::done);
     EXPECT_EQ(s.statusDetail, "Agent exited");
     EXPECT_EQ(s.finishReason, FinishReason::processExited);
-    EXPECT_EQ(s.finishedAt, e.start.addingTimeInterval(-5));
+    EXPECT_EQ(s.finishedAt, e.start.addingSeconds(-5));
 
     // Finished sessions and notifications leave at once, whatever the throttle.
     ASSERT_EQ(e.h.updates.count(), before + 1);
@@ -369,7 +368,7 @@ TEST(SessionMonitorStatus, AFinishedSessionIsNotQueuedAgainAfterARestart) {
     }
     const auto s = *again->snapshot("claude:s1");
     EXPECT_EQ(s.status, SessionStatus::done);
-    EXPECT_EQ(s.finishedAt, e.start.addingTimeInterval(-5));
+    EXPECT_EQ(s.finishedAt, e.start.addingSeconds(-5));
 }
 
 TEST(SessionMonitorStatus, ASessionSeenEndingStaysFinishedAfterARestartUntilItsLogGrows) {
@@ -388,7 +387,7 @@ TEST(SessionMonitorStatus, ASessionSeenEndingStaysFinishedAfterARestartUntilItsL
     EXPECT_EQ(s.status, SessionStatus::done);
     EXPECT_EQ(s.statusDetail, "Agent exited");
     EXPECT_EQ(s.finishReason, FinishReason::processExited);
-    EXPECT_EQ(s.finishedAt, e.start.addingTimeInterval(-5));
+    EXPECT_EQ(s.finishedAt, e.start.addingSeconds(-5));
     for (const auto& update : e.h.updates.since(before)) {
         EXPECT_TRUE(update.finished.empty());
         EXPECT_TRUE(update.notifications.empty());
@@ -439,10 +438,9 @@ TEST(SessionMonitorStatus, WaitingAfterTheTurnEndsIsRemindedAtTheThreshold) {
     const Date now = h.clock->now();
     h.claudeLog(
         "p", "s1",
-        ClaudeLines::user("s1", "/home/u/shop", now.addingTimeInterval(-12), "Add a flag") +
-            ClaudeLines::assistant(now.addingTimeInterval(-10), "m1", "Done.", "end_turn", 10, 5));
-    h.processes->set(
-        {MonitorHarness::claudeProcess(42, "/home/u/shop", now.addingTimeInterval(-60))});
+        ClaudeLines::user("s1", "/home/u/shop", now.addingSeconds(-12), "Add a flag") +
+            ClaudeLines::assistant(now.addingSeconds(-10), "m1", "Done.", "end_turn", 10, 5));
+    h.processes->set({MonitorHarness::claudeProcess(42, "/home/u/shop", now.addingSeconds(-60))});
     auto monitor = h.started();
     auto s = *monitor->snapshot("claude:s1");
     EXPECT_EQ(s.status, SessionStatus::waiting);
@@ -473,9 +471,9 @@ TEST(SessionMonitorStatus, AWaitAlreadyPastTheThresholdAtStartIsNeverReminded) {
     const Date now = h.clock->now();
     h.claudeLog(
         "p", "s1",
-        ClaudeLines::user("s1", "/p", now.addingTimeInterval(-700), "Go") +
-            ClaudeLines::assistant(now.addingTimeInterval(-600), "m1", "Done.", "end_turn", 1, 1));
-    h.processes->set({MonitorHarness::claudeProcess(42, "/p", now.addingTimeInterval(-900))});
+        ClaudeLines::user("s1", "/p", now.addingSeconds(-700), "Go") +
+            ClaudeLines::assistant(now.addingSeconds(-600), "m1", "Done.", "end_turn", 1, 1));
+    h.processes->set({MonitorHarness::claudeProcess(42, "/p", now.addingSeconds(-900))});
     auto monitor = h.started();
     const std::size_t before = h.updates.count();
     h.clock->advance(60);
@@ -485,15 +483,13 @@ TEST(SessionMonitorStatus, AWaitAlreadyPastTheThresholdAtStartIsNeverReminded) {
 
 TEST(SessionMonitorSubagents, ASubagentIsRolledUpIntoItsParent) {
     MonitorHarness h;
-    const Date t = h.clock->now().addingTimeInterval(-30);
-    h.claudeLog(
-        "p", "P",
-        ClaudeLines::turn("P", "/home/u/shop", t, "m1") +
-            ClaudeLines::edit(t.addingTimeInterval(5), "m2", "t1", "/home/u/shop/a.ts", 50, 10));
-    h.home.write(
-        ".claude/projects/p/P/subagents/agent-1.jsonl",
-        ClaudeLines::edit(t.addingTimeInterval(6), "s1", "st1", "/home/u/shop/a.ts", 7, 3) +
-            ClaudeLines::edit(t.addingTimeInterval(7), "s2", "st2", "/home/u/shop/b.ts", 8, 4));
+    const Date t = h.clock->now().addingSeconds(-30);
+    h.claudeLog("p", "P",
+                ClaudeLines::turn("P", "/home/u/shop", t, "m1") +
+                    ClaudeLines::edit(t.addingSeconds(5), "m2", "t1", "/home/u/shop/a.ts", 50, 10));
+    h.home.write(".claude/projects/p/P/subagents/agent-1.jsonl",
+                 ClaudeLines::edit(t.addingSeconds(6), "s1", "st1", "/home/u/shop/a.ts", 7, 3) +
+                     ClaudeLines::edit(t.addingSeconds(7), "s2", "st2", "/home/u/shop/b.ts", 8, 4));
     auto monitor = h.started();
 
     const auto parent = *monitor->snapshot("claude:P");

@@ -147,7 +147,7 @@ TEST(SessionRecord, FallbackFlagTargetsTheFallbackLedger) {
     EXPECT_EQ(&r.effectiveLedger(), &r.ledger);
 }
 
-TEST(SessionRecord, RecordToolUseDeduplicatesRecentIds) {
+TEST(SessionRecord, RecordToolUseDeduplicatesRecentIDs) {
     auto r = makeRecord();
     EXPECT_TRUE(r.recordToolUse("Bash", "t1"));
     EXPECT_FALSE(r.recordToolUse("Bash", "t1"));

@@ -20,7 +20,7 @@ const StatusPolicy kPolicy{.approvalWait = 30,
                            .exitGrace = 10,
                            .promptOnlyWorkingWindow = 120};
 
-Date secondsAgo(double seconds) { return kNow.addingTimeInterval(-seconds); }
+Date secondsAgo(double seconds) { return kNow.addingSeconds(-seconds); }
 
 SessionRecord makeRecord(ActivityPhase phase, std::optional<double> idle) {
     SessionRecord record("claude:s1", AgentKind::claude, "s1", "/logs/s1.jsonl");

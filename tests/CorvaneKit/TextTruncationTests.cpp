@@ -159,7 +159,7 @@ TEST(PathComponents, Table) {
         {"a//b", "b", "a"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(lastPathComponent(c.path), c.last) << c.path;
-        EXPECT_EQ(deletingLastPathComponent(c.path), c.parent) << c.path;
+        EXPECT_EQ(lastComponent(c.path), c.last) << c.path;
+        EXPECT_EQ(withoutLastComponent(c.path), c.parent) << c.path;
     }
 }

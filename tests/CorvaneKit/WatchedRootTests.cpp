@@ -82,13 +82,13 @@ TEST(WatchedRoot, AListDecodesOnlyWhenItIsAnArrayOfRootsThatAllDecode) {
 }
 
 TEST(WatchedRoot, TildeExpandsToTheHomeFolder) {
-    EXPECT_EQ(expandingTilde("~", "/home/a"), "/home/a");
-    EXPECT_EQ(expandingTilde("~/.claude/projects", "/home/a"), "/home/a/.claude/projects");
-    EXPECT_EQ(expandingTilde("~/x", "/home/a/"), "/home/a/x");
-    EXPECT_EQ(expandingTilde("/abs/~/x", "/home/a"), "/abs/~/x");
-    EXPECT_EQ(expandingTilde("rel/x", "/home/a"), "rel/x");
-    EXPECT_EQ(expandingTilde("~root/x", "/home/a"), "/root/x");
-    EXPECT_EQ(expandingTilde("~no-such-user-here/x", "/home/a"), "~no-such-user-here/x");
+    EXPECT_EQ(expandTilde("~", "/home/a"), "/home/a");
+    EXPECT_EQ(expandTilde("~/.claude/projects", "/home/a"), "/home/a/.claude/projects");
+    EXPECT_EQ(expandTilde("~/x", "/home/a/"), "/home/a/x");
+    EXPECT_EQ(expandTilde("/abs/~/x", "/home/a"), "/abs/~/x");
+    EXPECT_EQ(expandTilde("rel/x", "/home/a"), "rel/x");
+    EXPECT_EQ(expandTilde("~root/x", "/home/a"), "/root/x");
+    EXPECT_EQ(expandTilde("~no-such-user-here/x", "/home/a"), "~no-such-user-here/x");
 }
 
 TEST(WatchedRoot, ExistsOnlyForAFolder) {

@@ -13,7 +13,7 @@ public:
     double monotonicSeconds() const override { return monotonic_; }
 
     void advance(double seconds) {
-        now_ = now_.addingTimeInterval(seconds);
+        now_ = now_.addingSeconds(seconds);
         monotonic_ += seconds;
     }
     // Steps the wall clock alone, as a user changing the time would.

@@ -22,7 +22,7 @@ struct DesktopWindow {
     QString title;
     QString wmInstance;  // WM_CLASS, first part
     QString wmClass;     // WM_CLASS, second part
-    QString desktopId;   // the desktop entry id the window names, without ".desktop"; may be empty
+    QString desktopID;   // the desktop entry id the window names, without ".desktop"; may be empty
     // The name people know the application by: its desktop entry's name, else its class.
     QString applicationName;
     bool minimized = false;

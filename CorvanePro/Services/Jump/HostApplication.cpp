@@ -10,9 +10,9 @@ HostApplication HostApplication::of(const DesktopWindow& window) {
     app.pid = window.pid;
     app.wmInstance = window.wmInstance;
     app.wmClass = window.wmClass;
-    app.desktopId = window.desktopId;
+    app.desktopID = window.desktopID;
     app.localizedName = window.applicationName;
-    app.identifier = !window.desktopId.isEmpty() ? window.desktopId
+    app.identifier = !window.desktopID.isEmpty() ? window.desktopID
                      : !window.wmClass.isEmpty() ? window.wmClass
                                                  : window.wmInstance;
     return app;
@@ -20,7 +20,7 @@ HostApplication HostApplication::of(const DesktopWindow& window) {
 
 bool HostApplication::hasIdentifier(const QString& id) const {
     if (id.isEmpty()) return identifier.isEmpty();
-    for (const QString* own : {&desktopId, &wmClass, &wmInstance}) {
+    for (const QString* own : {&desktopID, &wmClass, &wmInstance}) {
         if (own->compare(id, Qt::CaseInsensitive) == 0) return true;
     }
     return false;

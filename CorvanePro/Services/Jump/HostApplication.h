@@ -22,7 +22,7 @@ struct HostApplication {
     QString identifier;
     QString wmInstance;
     QString wmClass;
-    QString desktopId;
+    QString desktopID;
     QString localizedName;  // may be empty
 
     // The application that owns `window`.

@@ -14,7 +14,7 @@ bool isNumber(const QString& text) {
     return digits.match(text).hasMatch();
 }
 
-bool isTmuxPaneId(const QString& text) {
+bool isTmuxPaneID(const QString& text) {
     return text.startsWith(QLatin1Char('%')) && isNumber(text.mid(1));
 }
 
@@ -62,7 +62,7 @@ std::optional<TerminalControl::TmuxPane> TerminalControl::tmuxPane(
         if (!server) return std::nullopt;
         pane.serverArguments = *server;
         namedPane = environment->value(QStringLiteral("TMUX_PANE"));
-        if (!isTmuxPaneId(namedPane)) namedPane.clear();
+        if (!isTmuxPaneID(namedPane)) namedPane.clear();
     }
     if ((!tty || tty->isEmpty()) && namedPane.isEmpty()) return std::nullopt;
 
@@ -77,15 +77,15 @@ std::optional<TerminalControl::TmuxPane> TerminalControl::tmuxPane(
         const qsizetype space = text.indexOf(QLatin1Char(' '));
         if (space < 0) continue;
         const QString id = text.left(space);
-        if (!isTmuxPaneId(id)) continue;
+        if (!isTmuxPaneID(id)) continue;
         if (tty && !tty->isEmpty() && text.mid(space + 1) == *tty) {
-            pane.paneId = id;
+            pane.paneID = id;
             return pane;
         }
         namedPaneListed = namedPaneListed || id == namedPane;
     }
     if (!namedPaneListed) return std::nullopt;
-    pane.paneId = namedPane;
+    pane.paneID = namedPane;
     return pane;
 }
 
@@ -93,7 +93,7 @@ std::vector<std::int32_t> TerminalControl::tmuxClients(const TmuxPane& pane) con
     std::vector<std::int32_t> pids;
     const auto listing = commands_->run(
         tmux, pane.serverArguments +
-                  QStringList{QStringLiteral("list-clients"), QStringLiteral("-t"), pane.paneId,
+                  QStringList{QStringLiteral("list-clients"), QStringLiteral("-t"), pane.paneID,
                               QStringLiteral("-F"), QStringLiteral("#{client_pid}")});
     if (!listing) return pids;
     for (const QByteArray& line : listing->split('\n')) {
@@ -105,11 +105,11 @@ std::vector<std::int32_t> TerminalControl::tmuxClients(const TmuxPane& pane) con
 }
 
 bool TerminalControl::selectTmuxPane(const TmuxPane& pane) const {
-    if (!isTmuxPaneId(pane.paneId)) return false;
+    if (!isTmuxPaneID(pane.paneID)) return false;
     for (const QString& command :
          {QStringLiteral("select-window"), QStringLiteral("select-pane")}) {
         if (!commands_->run(tmux, pane.serverArguments +
-                                      QStringList{command, QStringLiteral("-t"), pane.paneId})) {
+                                      QStringList{command, QStringLiteral("-t"), pane.paneID})) {
             return false;
         }
     }

@@ -16,7 +16,7 @@ public:
     // A tmux pane and the server it belongs to.
     struct TmuxPane {
         QStringList serverArguments;  // {"-S", socket}, or empty for the default server
-        QString paneId;               // "%3"
+        QString paneID;               // "%3"
 
         bool operator==(const TmuxPane&) const = default;
     };

@@ -40,7 +40,7 @@ enum Atom : std::size_t {
     netWmWindowType,
     netWmWindowTypeNormal,
     netWmWindowTypeDialog,
-    gtkApplicationId,
+    gtkApplicationID,
     kdeNetWmDesktopFile,
     atomCount
 };
@@ -152,10 +152,10 @@ QString text(const xcb_get_property_reply_t* reply, xcb_atom_t utf8) {
     return reply && reply->type == utf8 ? QString::fromUtf8(trimmed) : QString::fromLatin1(trimmed);
 }
 
-// The name of the desktop entry `desktopId`, in the user's language where it has one.
-QString desktopEntryName(const QString& desktopId) {
+// The name of the desktop entry `desktopID`, in the user's language where it has one.
+QString desktopEntryName(const QString& desktopID) {
     const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
-                                                desktopId + QStringLiteral(".desktop"));
+                                                desktopID + QStringLiteral(".desktop"));
     const auto bytes =
         path.isEmpty() ? std::nullopt : readWholeFile(QFile::encodeName(path).toStdString());
     if (!bytes) return {};
@@ -215,7 +215,7 @@ std::vector<DesktopWindow> X11DesktopLayer::windows() const {
     }
 
     struct Requests {
-        xcb_get_property_cookie_t pid, netName, name, wmClass, state, type, gtkId, kdeFile;
+        xcb_get_property_cookie_t pid, netName, name, wmClass, state, type, gtkID, kdeFile;
     };
     std::vector<Requests> requests;
     requests.reserve(ids.size());
@@ -225,7 +225,7 @@ std::vector<DesktopWindow> X11DesktopLayer::windows() const {
              c.request(id, XCB_ATOM_WM_NAME), c.request(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
              c.request(id, c.atom(netWmState), XCB_ATOM_ATOM),
              c.request(id, c.atom(netWmWindowType), XCB_ATOM_ATOM),
-             c.request(id, c.atom(gtkApplicationId)), c.request(id, c.atom(kdeNetWmDesktopFile))});
+             c.request(id, c.atom(gtkApplicationID)), c.request(id, c.atom(kdeNetWmDesktopFile))});
     }
 
     std::map<QString, QString> names;
@@ -239,7 +239,7 @@ std::vector<DesktopWindow> X11DesktopLayer::windows() const {
         const auto wmClass = c.reply(r.wmClass);
         const auto state = c.reply(r.state);
         const auto type = c.reply(r.type);
-        const auto gtkId = c.reply(r.gtkId);
+        const auto gtkID = c.reply(r.gtkID);
         const auto kdeFile = c.reply(r.kdeFile);
 
         // Panels, docks, menus and the like are not windows to switch to.
@@ -262,17 +262,17 @@ std::vector<DesktopWindow> X11DesktopLayer::windows() const {
         const QList<QByteArray> classParts = Connection::bytes(wmClass.get()).split('\0');
         if (!classParts.isEmpty()) window.wmInstance = QString::fromLatin1(classParts.value(0));
         if (classParts.size() > 1) window.wmClass = QString::fromLatin1(classParts.value(1));
-        window.desktopId = text(gtkId.get(), utf8);
-        if (window.desktopId.isEmpty()) window.desktopId = text(kdeFile.get(), utf8);
-        if (window.desktopId.endsWith(QStringLiteral(".desktop"))) window.desktopId.chop(8);
+        window.desktopID = text(gtkID.get(), utf8);
+        if (window.desktopID.isEmpty()) window.desktopID = text(kdeFile.get(), utf8);
+        if (window.desktopID.endsWith(QStringLiteral(".desktop"))) window.desktopID.chop(8);
         const auto states = Connection::items(state.get());
         window.minimized =
             std::find(states.begin(), states.end(), c.atom(netWmStateHidden)) != states.end();
 
-        if (!window.desktopId.isEmpty()) {
-            auto found = names.find(window.desktopId);
+        if (!window.desktopID.isEmpty()) {
+            auto found = names.find(window.desktopID);
             if (found == names.end()) {
-                found = names.emplace(window.desktopId, desktopEntryName(window.desktopId)).first;
+                found = names.emplace(window.desktopID, desktopEntryName(window.desktopID)).first;
             }
             window.applicationName = found->second;
         }

@@ -67,7 +67,7 @@ TEST(LiveTimerText, PhaseClockWhileActiveLengthOnceFinished) {
     SessionSnapshot working =
         makeSession("a", AgentKind::claude, SessionStatus::working, "api", "t", 1, 7200, 3723);
     EXPECT_EQ(LiveTimerText::text(working, referenceNow), "1:02:03");
-    working.turnStartedAt = referenceNow.addingTimeInterval(-65);
+    working.turnStartedAt = referenceNow.addingSeconds(-65);
     EXPECT_EQ(LiveTimerText::text(working, referenceNow), "1:05");
     working.turnStartedAt.reset();
     working.phaseSince.reset();
@@ -324,13 +324,13 @@ TEST(SessionRowList, KeepsEachSessionsRowAndRepaintsOnlyWhatChanged) {
     };
 
     sessions[1].cost = 7;
-    list.setSessions(sessions, referenceNow.addingTimeInterval(1));
+    list.setSessions(sessions, referenceNow.addingSeconds(1));
     EXPECT_EQ(list.rows(), first) << "same sessions: updated in place";
     EXPECT_EQ(propsOf(first[1]).session.cost, 7);
     EXPECT_EQ(first[1]->accessibleName(), "b, Working, $7.00");
     EXPECT_EQ(propsOf(first[0]).now, referenceNow) << "a finished session's time stands";
-    list.setNow(referenceNow.addingTimeInterval(2));
-    EXPECT_EQ(propsOf(first[1]).now, referenceNow.addingTimeInterval(2)) << "a running timer";
+    list.setNow(referenceNow.addingSeconds(2));
+    EXPECT_EQ(propsOf(first[1]).now, referenceNow.addingSeconds(2)) << "a running timer";
     EXPECT_EQ(propsOf(first[0]).now, referenceNow);
     first[1]->click();
     EXPECT_EQ(selected, std::vector<std::string>{"b"});

@@ -91,7 +91,7 @@ TEST(HistoryRowsTest, SortIsStableOverItsKeysAndFollowsHeaderClicks) {
     auto list = sessions();
     auto noActivity = makeSession("n", AgentKind::codex, SessionStatus::done, "alpha", "t", 1.9);
     noActivity.lastActivityAt.reset();
-    noActivity.startedAt = referenceNow.addingTimeInterval(-30);
+    noActivity.startedAt = referenceNow.addingSeconds(-30);
     list.push_back(noActivity);
     HistoryQuery query;
     // Newest first; no activity sorts by its start.
@@ -116,10 +116,9 @@ TEST(HistoryRowsTest, StartedTextsAndCounts) {
     test::ScopedTimeZone zone("Europe/Berlin");
     // referenceNow is 11:24 in Berlin.
     EXPECT_EQ(startedText(Date::distantPast(), referenceNow), "—");
-    EXPECT_EQ(startedText(referenceNow.addingTimeInterval(-3600), referenceNow), "10:24 AM");
-    EXPECT_EQ(startedText(referenceNow.addingTimeInterval(-86400), referenceNow), "Mar 13");
-    EXPECT_EQ(startedText(referenceNow.addingTimeInterval(-86400 * 400), referenceNow),
-              "Feb 8, 2024");
+    EXPECT_EQ(startedText(referenceNow.addingSeconds(-3600), referenceNow), "10:24 AM");
+    EXPECT_EQ(startedText(referenceNow.addingSeconds(-86400), referenceNow), "Mar 13");
+    EXPECT_EQ(startedText(referenceNow.addingSeconds(-86400 * 400), referenceNow), "Feb 8, 2024");
 
     EXPECT_EQ(sessionCountText(1), "1 session");
     EXPECT_EQ(sessionCountText(0), "0 sessions");

@@ -31,7 +31,7 @@ std::vector<SessionSnapshot> filledSessions(const std::string& summaryFolder) {
                              "Tidy up the release notes and fix the flaky test", 0, 4000,
                              86400.0 * day + 600);
         const Date when = *LocalCalendar::addingDays(referenceNow, -day);
-        s.startedAt = when.addingTimeInterval(-600.0 - 170 * day);
+        s.startedAt = when.addingSeconds(-600.0 - 170 * day);
         s.lastActivityAt = when;
         s.finishedAt = when;
         const double cost = 0.4 + (day * 37 % 11) * 0.55;

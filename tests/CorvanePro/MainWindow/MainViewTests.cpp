@@ -366,7 +366,7 @@ TEST_F(MainViewTest, FooterShowsTheMuteUntilItEndsAndFollowsTheDay) {
     SidebarFooter* footer = view->footer();
     EXPECT_EQ(footer->shown().todayCost, "$7.31");
     EXPECT_EQ(footer->shown().progress, std::nullopt);
-    const Date end = referenceNow.addingTimeInterval(600);
+    const Date end = referenceNow.addingSeconds(600);
     fixture.model->settings().setMutedUntil(end);
     EXPECT_EQ(footer->shown().muteText, "Muted until 10:34 AM");
     EXPECT_EQ(footer->nextRefresh(), end);

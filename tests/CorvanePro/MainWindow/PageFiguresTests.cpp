@@ -36,7 +36,7 @@ TEST(OverviewFiguresTest, TilesForTheModelAtAGivenTime) {
     };
     auto zeroToday = makeSession("z", AgentKind::codex, SessionStatus::done, "z", "t", 0);
     zeroToday.costByDay = {{LogTime::dayKey(referenceNow), 0}};
-    zeroToday.lastActivityAt = referenceNow.addingTimeInterval(-86400 * 3);
+    zeroToday.lastActivityAt = referenceNow.addingSeconds(-86400 * 3);
     auto child = makeSession("c", AgentKind::claude, SessionStatus::working, "c", "t", 5);
     child.countedInParent = true;
     const std::vector<Case> cases{

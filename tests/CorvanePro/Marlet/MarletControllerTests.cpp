@@ -36,7 +36,7 @@ protected:
         controller_ = std::make_unique<MarletController>(
             *fixture_.model,
             MarletController::Environment{scheduler_, [this] { return screens_; }});
-        controller_->panel().orderFront();
+        controller_->panel().showPanel();
     }
 
     MarletState& state() { return controller_->state(); }
@@ -160,7 +160,7 @@ TEST_F(MarletControllerTest, ExpandingAnExpandedPanelOrCollapsingACollapsedOneDo
 
 TEST_F(MarletControllerTest, HidingCancelsAPendingHoverSoAHiddenPanelNeverExpands) {
     controller_->hoverChanged(true);
-    controller_->panel().orderOut();
+    controller_->panel().hidePanel();
     EXPECT_FALSE(controller_->isHoverPending());
     scheduler_->advance(1);
     EXPECT_FALSE(state().isExpanded());

@@ -31,7 +31,7 @@ TEST(MarletPanel, AFramelessToolWindowThatNeverTakesFocus) {
 
     panel.setFrame(QRectF(602, 0, 468, 186.5));
     EXPECT_EQ(panel.geometry(), QRect(602, 0, 468, 187));
-    panel.orderFront();
+    panel.showPanel();
     EXPECT_TRUE(panel.isVisible());
     EXPECT_NE(QGuiApplication::focusWindow(), panel.windowHandle());
 }
@@ -42,12 +42,12 @@ TEST(MarletPanel, ReportsThePointerAndItsHiding) {
     int hidden = 0;
     panel.onHoverChange = [&](bool inside) { hovers.push_back(inside); };
     panel.onHidden = [&] { ++hidden; };
-    panel.orderFront();
+    panel.showPanel();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(&panel, &enter);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&panel, &leave);
-    panel.orderOut();
+    panel.hidePanel();
     EXPECT_EQ(hovers, (std::vector<bool>{true, false}));
     EXPECT_EQ(hidden, 1);
 }

@@ -132,7 +132,7 @@ TEST(MarletExpandedView, Texts) {
 
     test::ScopedTimeZone zone("UTC");
     EXPECT_EQ(MarletExpandedView::mutedText(referenceNow), "Muted until 10:24 AM");
-    EXPECT_EQ(MarletExpandedView::mutedText(referenceNow.addingTimeInterval(4 * 3600)),
+    EXPECT_EQ(MarletExpandedView::mutedText(referenceNow.addingSeconds(4 * 3600)),
               "Muted until 2:24 PM");
 }
 
@@ -233,7 +233,7 @@ TEST_F(MarletViewTest, MuteButtonMutesAndUnmutes) {
     EXPECT_EQ(list->muteButton()->symbol(), "bell");
     EXPECT_EQ(list->mutedLabel(), std::nullopt);
     list->muteButton()->click();
-    EXPECT_EQ(fixture_.model->settings().mutedUntil(), referenceNow.addingTimeInterval(3600));
+    EXPECT_EQ(fixture_.model->settings().mutedUntil(), referenceNow.addingSeconds(3600));
     EXPECT_EQ(list->muteButton()->symbol(), "bell.slash.fill");
     EXPECT_EQ(list->muteButton()->accessibleName(), "Notifications muted. Click to unmute.");
     EXPECT_EQ(list->mutedLabel(), "Muted until 11:24 AM");
@@ -242,7 +242,7 @@ TEST_F(MarletViewTest, MuteButtonMutesAndUnmutes) {
     EXPECT_EQ(fixture_.model->settings().mutedUntil(), std::nullopt);
     EXPECT_EQ(fixture_.calls->rules.size(), rulesBefore + 1) << "the rules were passed on";
 
-    fixture_.model->settings().setMutedUntil(referenceNow.addingTimeInterval(-60));
+    fixture_.model->settings().setMutedUntil(referenceNow.addingSeconds(-60));
     EXPECT_EQ(list->muteButton()->symbol(), "bell") << "a mute time in the past is no mute";
     EXPECT_EQ(list->mutedLabel(), std::nullopt);
 }
@@ -343,7 +343,7 @@ TEST_F(MarletViewTest, RenderThePanel) {
     }
 
     fixture_.model->replaceSessions({});
-    fixture_.model->settings().setMutedUntil(referenceNow.addingTimeInterval(1800));
+    fixture_.model->settings().setMutedUntil(referenceNow.addingSeconds(1800));
     state_.setGeometry(MarletGeometry::fallback());
     state_.setJumpMessage("Switched to the Konsole tab");
     auto empty = makeRoot(true);

@@ -24,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(AppModelOperationsTest, FindsAnySessionByItsId) {
+TEST_F(AppModelOperationsTest, FindsAnySessionByItsID) {
     const auto model = makeModel();
     auto child = makeSnapshot("child", Date(1));
     child.countedInParent = true;
@@ -117,11 +117,11 @@ TEST_F(AppModelOperationsTest, TheMuteHoldsUntilItsEndOrAnUnmuteThatTellsTheMoni
     const auto model = makeModel();
     EXPECT_FALSE(model->isMuted(eleven));
     model->muteForOneHour();
-    EXPECT_TRUE(model->isMuted(eleven.addingTimeInterval(-1)));
+    EXPECT_TRUE(model->isMuted(eleven.addingSeconds(-1)));
     EXPECT_FALSE(model->isMuted(eleven));
 
     model->unmute();
-    EXPECT_FALSE(model->isMuted(eleven.addingTimeInterval(-1)));
+    EXPECT_FALSE(model->isMuted(eleven.addingSeconds(-1)));
     EXPECT_EQ(model->settings().mutedUntil(), std::nullopt);
     ASSERT_EQ(calls_->rules.size(), 2u);
     EXPECT_EQ(calls_->rules[1], (NotificationRules{true, true, 180, std::nullopt}));

@@ -196,21 +196,21 @@ TEST_F(AppModelTest, TheDisplayedListAndTodaysCostAreKeptUntilWhatTheyShowChange
     const auto model = makeModel();
     model->settings().setRecentSessionMinutes(30);
     const Date now(1'738'314'000);
-    auto done = makeSnapshot("done", now.addingTimeInterval(-1790), SessionStatus::done);
+    auto done = makeSnapshot("done", now.addingSeconds(-1790), SessionStatus::done);
     done.finishedAt = done.lastActivityAt;
     done.costByDay[LogTime::dayKey(now)] = 2;
     model->replaceSessions({makeSnapshot("working", now), done});
 
     const auto first = model->displayedSessions(now);
     ASSERT_EQ(first->size(), 2u);
-    EXPECT_EQ(model->displayedSessions(now.addingTimeInterval(9)), first) << "not made again";
+    EXPECT_EQ(model->displayedSessions(now.addingSeconds(9)), first) << "not made again";
     EXPECT_EQ(model->cost(now), 2);
-    const auto dropped = model->displayedSessions(now.addingTimeInterval(10));
+    const auto dropped = model->displayedSessions(now.addingSeconds(10));
     EXPECT_EQ(dropped->size(), 1u) << "the finished session left the window";
     EXPECT_EQ(model->displayedSessions(now)->size(), 2u) << "a clock set back";
 
     model->settings().setRecentSessionMinutes(60);
-    EXPECT_EQ(model->displayedSessions(now.addingTimeInterval(10))->size(), 2u);
+    EXPECT_EQ(model->displayedSessions(now.addingSeconds(10))->size(), 2u);
     done.costByDay[LogTime::dayKey(now)] = 3;
     model->replaceSessions({makeSnapshot("working", now), done});
     EXPECT_EQ(model->cost(now), 3) << "the sessions changed";

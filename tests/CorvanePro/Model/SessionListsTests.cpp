@@ -60,14 +60,14 @@ TEST(SessionListsTest, SubAgentsCountedInTheirParentTakePartInNothing) {
 
 TEST(SessionListsTest, DisplayedSessionsAreTheActiveAndTheRecentlyFinished) {
     const std::vector<SessionSnapshot> sessions{
-        finished("just-in", now.addingTimeInterval(-1799), now.addingTimeInterval(-1799)),
-        finished("just-out", now.addingTimeInterval(-1800), now.addingTimeInterval(-1800)),
-        finished("by-activity", std::nullopt, now.addingTimeInterval(-600)),
+        finished("just-in", now.addingSeconds(-1799), now.addingSeconds(-1799)),
+        finished("just-out", now.addingSeconds(-1800), now.addingSeconds(-1800)),
+        finished("by-activity", std::nullopt, now.addingSeconds(-600)),
         finished("no-times", std::nullopt, std::nullopt),
-        finished("future", now.addingTimeInterval(60), std::nullopt),
-        finished("finish-decides", now.addingTimeInterval(-3600), now.addingTimeInterval(-10),
+        finished("future", now.addingSeconds(60), std::nullopt),
+        finished("finish-decides", now.addingSeconds(-3600), now.addingSeconds(-10),
                  SessionStatus::errored),
-        makeSnapshot("working-old", now.addingTimeInterval(-86'400)),
+        makeSnapshot("working-old", now.addingSeconds(-86'400)),
         makeSnapshot("waiting-idle", std::nullopt, SessionStatus::waiting),
     };
     EXPECT_EQ(ids(Lists::displayed(sessions, 30, now)),
@@ -80,23 +80,22 @@ TEST(SessionListsTest, DisplayedSessionsAreTheActiveAndTheRecentlyFinished) {
 
 TEST(SessionListsTest, TheDisplayedListHoldsUntilItsFirstFinishedSessionLeavesTheWindow) {
     const std::vector<SessionSnapshot> sessions{
-        finished("by-activity", std::nullopt, now.addingTimeInterval(-600)),
-        finished("just-in", now.addingTimeInterval(-1799), now.addingTimeInterval(-1799)),
-        finished("future", now.addingTimeInterval(60), std::nullopt),
-        makeSnapshot("working-old", now.addingTimeInterval(-86'400)),
+        finished("by-activity", std::nullopt, now.addingSeconds(-600)),
+        finished("just-in", now.addingSeconds(-1799), now.addingSeconds(-1799)),
+        finished("future", now.addingSeconds(60), std::nullopt),
+        makeSnapshot("working-old", now.addingSeconds(-86'400)),
     };
     const auto shown = Lists::displayed(sessions, 30, now);
     const Date until = Lists::displayedUntil(shown, 30, now);
-    EXPECT_EQ(until, now.addingTimeInterval(1));
-    EXPECT_EQ(ids(Lists::displayed(sessions, 30, until.addingTimeInterval(-0.01))), ids(shown));
+    EXPECT_EQ(until, now.addingSeconds(1));
+    EXPECT_EQ(ids(Lists::displayed(sessions, 30, until.addingSeconds(-0.01))), ids(shown));
     EXPECT_EQ(Lists::displayed(sessions, 30, until).size(), shown.size() - 1);
 
     EXPECT_EQ(Lists::displayedUntil({sessions[3]}, 30, now), Date::distantFuture())
         << "active sessions stay";
     EXPECT_EQ(Lists::displayedUntil(shown, std::numeric_limits<std::int64_t>::max(), now),
               Date::distantFuture());
-    EXPECT_EQ(Lists::displayedUntil(shown, 30, now.addingTimeInterval(5)),
-              now.addingTimeInterval(5))
+    EXPECT_EQ(Lists::displayedUntil(shown, 30, now.addingSeconds(5)), now.addingSeconds(5))
         << "already out of date: made again at once";
 }
 
@@ -277,7 +276,7 @@ TEST(SessionListsTest, CostByModelCountsTheSameDaysAsTheDailyCosts) {
     EXPECT_DOUBLE_EQ(byModel[0].second, daily);
 }
 
-TEST(SessionListsTest, ProcessOfASnapshotNeedsItsProcessId) {
+TEST(SessionListsTest, ProcessOfASnapshotNeedsItsProcessID) {
     AgentProcess zero;
     zero.pid = 0;
     AgentProcess seven;

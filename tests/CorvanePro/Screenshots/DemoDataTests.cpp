@@ -225,8 +225,8 @@ TEST(DemoDataTest, LiveSessionsComeFirstAndCostToday) {
         EXPECT_FALSE(s.filesChanged.empty());
     }
     EXPECT_EQ(all[4].lastError, "API Error: 529 Overloaded");
-    EXPECT_EQ(all[0].phaseSince, now.addingTimeInterval(-90));
-    EXPECT_EQ(all[1].turnStartedAt, now.addingTimeInterval(-4.2 * 60));
+    EXPECT_EQ(all[0].phaseSince, now.addingSeconds(-90));
+    EXPECT_EQ(all[1].turnStartedAt, now.addingSeconds(-4.2 * 60));
     double today = 0;
     for (const SessionSnapshot& s : all) {
         if (const auto cost = s.costByDay.find(LogTime::dayKey(now)); cost != s.costByDay.end()) {

@@ -242,7 +242,7 @@ TEST_F(NotificationServiceTest, AuthorizedWhileAServerAnswers) {
     EXPECT_EQ(*status, Status::denied);
 }
 
-TEST_F(NotificationServiceTest, ANewServerStartsAFreshTableOfIds) {
+TEST_F(NotificationServiceTest, ANewServerStartsAFreshTableOfIDs) {
     service_->deliver(intent("claude:old", 1));
     ASSERT_TRUE(waitForNotifications(1));
     roundTrip(*service_);

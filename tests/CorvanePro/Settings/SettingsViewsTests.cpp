@@ -190,7 +190,7 @@ TEST(NotificationSettingsView, MuteShowsTheTimeAndUnmuteRemovesIt) {
     EXPECT_EQ(quiet->text(), "Notifications are on");
 
     // A mute in the past reads as not muted.
-    views.model->settings().setMutedUntil(views.clock->now().addingTimeInterval(-60));
+    views.model->settings().setMutedUntil(views.clock->now().addingSeconds(-60));
     EXPECT_EQ(quiet->text(), "Notifications are on");
 }
 

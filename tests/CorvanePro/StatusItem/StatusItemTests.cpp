@@ -169,7 +169,7 @@ TEST_F(StatusItemTest, UntilSetTheMarletCountsAsHidden) {
 
 TEST_F(StatusItemTest, MuteButtonFollowsTheMuteTime) {
     auto& settings = fixture_.model->settings();
-    settings.setMutedUntil(referenceNow.addingTimeInterval(600));
+    settings.setMutedUntil(referenceNow.addingSeconds(600));
     QAbstractButton* mute = content().footerButton("status-popup-mute");
     EXPECT_EQ(mute->text(), "Unmute");
     const auto rules = fixture_.calls->rules.size();
@@ -178,8 +178,8 @@ TEST_F(StatusItemTest, MuteButtonFollowsTheMuteTime) {
     EXPECT_EQ(fixture_.calls->rules.size(), rules + 1);
     EXPECT_EQ(mute->text(), "Mute 1 hour");
     mute->click();
-    EXPECT_EQ(settings.mutedUntil(), referenceNow.addingTimeInterval(3600));
-    settings.setMutedUntil(referenceNow.addingTimeInterval(-60));
+    EXPECT_EQ(settings.mutedUntil(), referenceNow.addingSeconds(3600));
+    settings.setMutedUntil(referenceNow.addingSeconds(-60));
     EXPECT_EQ(mute->text(), "Mute 1 hour");
 }
 

@@ -24,10 +24,10 @@ inline SessionSnapshot makeSession(const std::string& sessionId, AgentKind agent
     s.title = title;
     s.status = status;
     s.liveness = isActive(status) ? Liveness::alive : Liveness::dead;
-    s.startedAt = referenceNow.addingTimeInterval(-startedSecondsAgo);
-    s.lastActivityAt = referenceNow.addingTimeInterval(-phaseSecondsAgo);
-    s.phaseSince = referenceNow.addingTimeInterval(-phaseSecondsAgo);
-    s.turnStartedAt = referenceNow.addingTimeInterval(-phaseSecondsAgo);
+    s.startedAt = referenceNow.addingSeconds(-startedSecondsAgo);
+    s.lastActivityAt = referenceNow.addingSeconds(-phaseSecondsAgo);
+    s.phaseSince = referenceNow.addingSeconds(-phaseSecondsAgo);
+    s.turnStartedAt = referenceNow.addingSeconds(-phaseSecondsAgo);
     if (!isActive(status)) s.finishedAt = s.lastActivityAt;
     s.cost = cost;
     s.costByDay[LogTime::dayKey(referenceNow)] = cost;

@@ -24,14 +24,14 @@ constexpr std::int32_t terminalPid = 300;
 constexpr std::int32_t editorPid = 310;
 
 DesktopWindow window(std::uint32_t id, std::int32_t pid, QString title, QString wmClass,
-                     QString name, QString desktopId = {}) {
+                     QString name, QString desktopID = {}) {
     DesktopWindow w;
     w.id = id;
     w.pid = pid;
     w.title = std::move(title);
     w.wmInstance = wmClass.toLower();
     w.wmClass = std::move(wmClass);
-    w.desktopId = std::move(desktopId);
+    w.desktopID = std::move(desktopID);
     w.applicationName = std::move(name);
     return w;
 }

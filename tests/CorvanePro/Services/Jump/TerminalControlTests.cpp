@@ -120,7 +120,7 @@ TEST_F(TmuxTest, PaneNamedInTheAgentsRealEnvironment) {
 
     const auto pane = control.tmuxPane(panes_[0].pid, std::nullopt);
     ASSERT_TRUE(pane);
-    EXPECT_EQ(pane->paneId, panes_[0].id);
+    EXPECT_EQ(pane->paneID, panes_[0].id);
     EXPECT_EQ(pane->serverArguments, (QStringList{"-S", tmux_->socketPath()}));
     EXPECT_TRUE(control.selectTmuxPane(*pane));
     EXPECT_TRUE(tmux_->panes()[0].active);

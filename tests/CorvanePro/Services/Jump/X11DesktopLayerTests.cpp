@@ -45,7 +45,7 @@ public:
         QByteArray title;
         QByteArray wmInstance;
         QByteArray wmClass;
-        QByteArray gtkApplicationId;
+        QByteArray gtkApplicationID;
         QByteArray windowType;  // "_NET_WM_WINDOW_TYPE_DOCK", or empty for none
     };
 
@@ -60,9 +60,9 @@ public:
         setText(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), options.title);
         const QByteArray wmClass = options.wmInstance + '\0' + options.wmClass + '\0';
         setText(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wmClass);
-        if (!options.gtkApplicationId.isEmpty()) {
+        if (!options.gtkApplicationID.isEmpty()) {
             setText(window, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"),
-                    options.gtkApplicationId);
+                    options.gtkApplicationID);
         }
         if (!options.windowType.isEmpty()) {
             const xcb_atom_t type = atom(options.windowType);
@@ -187,20 +187,20 @@ TEST_F(X11DesktopLayerTest, ListsManagedWindowsFrontToBack) {
                                                .title = "caf\xc3\xa9 \xe2\x80\x94 widget",
                                                .wmInstance = "gnome-terminal-server",
                                                .wmClass = "Gnome-terminal",
-                                               .gtkApplicationId = "",
+                                               .gtkApplicationID = "",
                                                .windowType = ""});
     ASSERT_TRUE(managed({back}));
     const std::uint32_t front = owner_->create({.pid = 4343,
                                                 .title = "notes",
                                                 .wmInstance = "code",
                                                 .wmClass = "Code",
-                                                .gtkApplicationId = "",
+                                                .gtkApplicationID = "",
                                                 .windowType = ""});
     const std::uint32_t dock = owner_->create({.pid = 4444,
                                                .title = "panel",
                                                .wmInstance = "panel",
                                                .wmClass = "Panel",
-                                               .gtkApplicationId = "",
+                                               .gtkApplicationID = "",
                                                .windowType = "_NET_WM_WINDOW_TYPE_DOCK"});
     ASSERT_TRUE(managed({front}));
     // The window manager lists a new window before it restacks it on top.
@@ -243,7 +243,7 @@ TEST_F(X11DesktopLayerTest, ApplicationNameComesFromItsDesktopEntry) {
                                                            .title = "shell",
                                                            .wmInstance = "term",
                                                            .wmClass = "Term",
-                                                           .gtkApplicationId = "org.example.Term",
+                                                           .gtkApplicationID = "org.example.Term",
                                                            .windowType = ""});
     std::vector<DesktopWindow> windows;
     if (id && managed({id})) windows = layer_->windows();
@@ -251,7 +251,7 @@ TEST_F(X11DesktopLayerTest, ApplicationNameComesFromItsDesktopEntry) {
     if (IsSkipped()) return;
 
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0].desktopId, "org.example.Term");
+    EXPECT_EQ(windows[0].desktopID, "org.example.Term");
     EXPECT_EQ(windows[0].applicationName, "Example Term");
     EXPECT_EQ(HostApplication::of(windows[0]).identifier, "org.example.Term");
 }
@@ -297,20 +297,20 @@ TEST_F(X11JumpTest, RaisesTheHostsWindowWhoseTitleMatches) {
                                                  .title = "dev@host: ~/code/widget",
                                                  .wmInstance = "kitty",
                                                  .wmClass = "kitty",
-                                                 .gtkApplicationId = "",
+                                                 .gtkApplicationID = "",
                                                  .windowType = ""});
     const std::uint32_t sibling = owner_->create({.pid = 4242,
                                                   .title = "dev@host: ~/code/gadget",
                                                   .wmInstance = "kitty",
                                                   .wmClass = "kitty",
-                                                  .gtkApplicationId = "",
+                                                  .gtkApplicationID = "",
                                                   .windowType = ""});
     // Another application's window with the same title is in front.
     const std::uint32_t other = owner_->create({.pid = 4343,
                                                 .title = "widget",
                                                 .wmInstance = "code",
                                                 .wmClass = "Code",
-                                                .gtkApplicationId = "",
+                                                .gtkApplicationID = "",
                                                 .windowType = ""});
     ASSERT_TRUE(managed({target, sibling, other}));
     ASSERT_TRUE(becomesActive(other));
@@ -328,13 +328,13 @@ TEST_F(X11JumpTest, RestoresAMinimisedWindow) {
                                                  .title = "widget",
                                                  .wmInstance = "xterm",
                                                  .wmClass = "XTerm",
-                                                 .gtkApplicationId = "",
+                                                 .gtkApplicationID = "",
                                                  .windowType = ""});
     const std::uint32_t other = owner_->create({.pid = 4343,
                                                 .title = "notes",
                                                 .wmInstance = "code",
                                                 .wmClass = "Code",
-                                                .gtkApplicationId = "",
+                                                .gtkApplicationID = "",
                                                 .windowType = ""});
     ASSERT_TRUE(managed({target, other}));
     owner_->iconify(target);
