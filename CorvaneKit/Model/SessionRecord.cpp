@@ -22,6 +22,9 @@ struct Field {
     const char* key;
     T SessionRecord::*member;
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class T>
+Field(const char*, T SessionRecord::*) -> Field<T>;
 
 template <class T>
 struct IsOptional : std::false_type {};
