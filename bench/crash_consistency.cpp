@@ -215,20 +215,18 @@ int main(int argc, char** argv) {
         const bool firstIndexing = round % 6 == 1;
         if (firstIndexing) fs::remove(index);
         Child child = spawn(self, live, index);
-        std::string what;
-        const double killAfter = std::uniform_real_distribution<double>(0.05, 1.5)(random);
+        std::string what = "during a burst of appends";
+        // Kills in a first indexing come early, while the logs are being read.
+        const double killAfter = std::uniform_real_distribution<double>(
+            firstIndexing ? 0.005 : 0.02, firstIndexing ? 0.12 : 1.5)(random);
         const auto start = std::chrono::steady_clock::now();
         const auto elapsed = [&] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
-        if (firstIndexing) {
-            what = "during the first indexing";
-        } else {
-            child.waitReady(60);
-            what = "during a burst of appends";
-        }
+        if (!firstIndexing) child.waitReady(60);
         // A burst: lines appended to a dozen logs, a chat or two appearing, now and then a
         // rollout moved to the archive, until the kill.
+        bool moved = false;
         while (elapsed() < killAfter) {
             for (int i = 0; i < 12; ++i) append(logs[random() % logs.size()], 1 + random() % 20);
             if (!laterCopies.empty() && random() % 4 == 0) {
@@ -244,10 +242,14 @@ int main(int argc, char** argv) {
                 for (auto& log : logs)
                     if (log.target == from) log.target = to;
                 fs::rename(from, to);
-                what = "during a burst with a rollout moved to the archive";
+                moved = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        if (firstIndexing)
+            what = child.waitReady(0) ? "after the first indexing, during a burst"
+                                      : "during the first indexing";
+        if (moved) what += ", a rollout moved to the archive";
         child.end(SIGKILL);
 
         const Totals resumed = settle(self, live, index);
