@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 
+#include "CorvanePro/Screenshots/ScreenshotRunner.h"
 #include "CorvanePro/Shell/Program.h"
 #include "CorvanePro/TestMode/TestModeRunner.h"
 
@@ -13,5 +14,7 @@ int main(int argc, char** argv) {
         if (reportURL) report = reportURL->toLocalFile().toStdString();
         return std::make_unique<corvane::TestModeRunner>(std::move(report));
     };
+    seams.renderScreenshots = &corvane::ScreenshotRunner::renderScreenshots;
+    seams.renderCaptures = &corvane::ScreenshotRunner::renderCaptures;
     return corvane::runProgram(argc, argv, std::move(seams));
 }

@@ -1,23 +1,29 @@
 // Writes a realistic corpus of agent logs for the indexing benchmark: Claude Code sessions with
 // streamed messages logged several times, tool calls with their results and sub-agents; Codex
-// rollouts with repeated token counts; Gemini chats and an Antigravity prompt history.
+// rollouts with repeated token counts, forks and sub-agents that begin with a copy of their
+// parent's history; busy Gemini chats in 14 projects and an Antigravity prompt history.
 //
 //   make_corpus OUT [--claude MB:FILES] [--codex MB:FILES] [--gemini MB:FILES] [--seed N]
 //
 // Writes OUT/claude (a projects root), OUT/codex (a sessions root) and OUT/gemini (tmp/ with the
-// chats and antigravity-cli/history.jsonl). Sessions are spread over the 60 days before now.
+// chats and antigravity-cli/history.jsonl), and OUT/codex-totals.jsonl, the usage per day and
+// model that the Codex rollouts really spent. Sessions are spread over the 60 days before now.
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Support/InternetDateTime.h"
 
 namespace {
@@ -262,91 +268,231 @@ void writeClaude(Text& text, const std::filesystem::path& root, const Budget& bu
     }
 }
 
-void writeCodex(Text& text, const std::filesystem::path& root, const Budget& budget, Date from) {
+// Usage per day and model that a Codex corpus really spent, each request once.
+using CodexTotals = std::map<std::pair<std::string, std::string>, std::array<std::int64_t, 4>>;
+
+// One Codex rollout being written: every line stamped a little after the previous one, its own
+// turns with running token totals, and a note of what it spent.
+class CodexRollout {
+public:
+    struct Line {
+        Date time;
+        std::string body;  // everything after the timestamp
+    };
+
+    CodexRollout(Text& text, const std::filesystem::path& root, Date start, std::string id)
+        : text_(text), id_(std::move(id)), now_(start), log_(path(root, start, id_)) {}
+
+    const std::string& id() const { return id_; }
+    const std::vector<Line>& lines() const { return lines_; }
+    std::size_t written() const { return log_.written(); }
+    Date now() const { return now_; }
+    std::pair<std::int64_t, std::int64_t> totals() const { return {totalInput_, totalOutput_}; }
+    void setTotals(std::int64_t input, std::int64_t output) {
+        totalInput_ = input;
+        totalOutput_ = output;
+    }
+
+    void line(Date at, const std::string& body) {
+        log_.line(R"({"timestamp":")" + time(at) + "\"," + body);
+        lines_.push_back({at, body});
+    }
+    void next(const std::string& body, std::size_t low = 1, std::size_t high = 30) {
+        now_ = now_.addingTimeInterval(static_cast<double>(text_.between(low, high)));
+        line(now_, body);
+    }
+    void meta(const std::string& cwd, const std::string& extra) {
+        next(R"("type":"session_meta","payload":{"id":")" + id_ + R"(","timestamp":")" +
+             time(now_) + R"(","cwd":")" + cwd +
+             R"(","originator":"codex_cli_rs","cli_version":"0.61.0","git":{"branch":"main"})" +
+             extra + "}}");
+    }
+    // Own turns until the file reaches `size`.
+    void turns(const std::string& cwd, std::size_t size, CodexTotals& spent) {
+        next(R"("type":"turn_context","payload":{"cwd":")" + cwd +
+             R"(","model":"gpt-6-sol","approval_policy":"on-request"}})");
+        while (written() < size) {
+            next(R"("type":"event_msg","payload":{"type":"task_started"}})");
+            next(R"("type":"event_msg","payload":{"type":"user_message","message":")" +
+                 text_.prose(text_.between(20, 300)) + "\"}}");
+            for (std::size_t t = text_.between(0, 6); t > 0; --t) toolCall(spent);
+            next(R"("type":"event_msg","payload":{"type":"task_complete","last_agent_message":")" +
+                 text_.prose(text_.between(40, 800)) + "\"}}");
+        }
+    }
+
+private:
+    static std::filesystem::path path(const std::filesystem::path& root, Date start,
+                                      const std::string& id) {
+        const auto day = time(start).substr(0, 10);
+        return root / day.substr(0, 4) / day.substr(5, 2) / day.substr(8, 2) /
+               ("rollout-" + day + "T10-00-00-" + id + ".jsonl");
+    }
+
+    void toolCall(CodexTotals& spent) {
+        const std::string call = "call_" + text_.hex(20);
+        next(
+            R"("type":"response_item","payload":{"type":"function_call","name":"shell","arguments":"{\"command\":[\"bash\",\"-lc\",\")" +
+            text_.prose(30) + R"(\"]}","call_id":")" + call + "\"}}");
+        next(R"("type":"response_item","payload":{"type":"function_call_output","call_id":")" +
+             call + R"(","output":")" + text_.prose(text_.between(100, 8000)) + "\"}}");
+        const auto input = static_cast<std::int64_t>(text_.between(2000, 40000));
+        const auto output = static_cast<std::int64_t>(text_.between(50, 900));
+        totalInput_ += input;
+        totalOutput_ += output;
+        const std::string last = R"({"input_tokens":)" + number(input) +
+                                 R"(,"cached_input_tokens":)" + number(input / 2) +
+                                 R"(,"output_tokens":)" + number(output) +
+                                 R"(,"reasoning_output_tokens":)" + number(output / 3) + "}";
+        const std::string event =
+            R"("type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":)" +
+            number(totalInput_) + R"(,"output_tokens":)" + number(totalOutput_) +
+            R"(},"last_token_usage":)" + last + "}}}";
+        // Codex logs the same count more than once.
+        next(event);
+        // Booked on the day of its first report.
+        auto& bucket = spent[{corvane::LogTime::dayKey(now_), "gpt-6-sol"}];
+        if (text_.chance(0.5)) next(event);
+        bucket[0] += input - input / 2;
+        bucket[1] += output;
+        bucket[2] += input / 2;
+        bucket[3] += output / 3;
+    }
+
+    Text& text_;
+    std::string id_;
+    Date now_;
+    LogWriter log_;
+    std::vector<Line> lines_;
+    std::int64_t totalInput_ = 0, totalOutput_ = 0;
+};
+
+// A fork or a sub-agent of `parent`: its own metadata, the parent's history copied in (with the
+// parent's metadata or naming it in "forked_from_id"; re-stamped to the moment of the fork or
+// with the old timestamps), then turns of its own that continue the parent's totals.
+void writeCodexChild(Text& text, const std::filesystem::path& root, const CodexRollout& parent,
+                     std::size_t size, const std::string& cwd, CodexTotals& spent) {
+    const bool subagent = text.chance(0.3);
+    const bool namesParent = !subagent && text.chance(0.5);
+    const bool keepsStamps = namesParent && text.chance(0.5);
+    CodexRollout child(text, root, parent.now().addingTimeInterval(60 + text.between(0, 7200)),
+                       text.uuid());
+    std::string extra;
+    if (namesParent) extra = R"(,"forked_from_id":")" + parent.id() + "\"";
+    if (subagent) {
+        extra = R"(,"parent_thread_id":")" + parent.id() +
+                R"(","source":{"subagent":{"thread_spawn":{"depth":1}}},"agent_nickname":"Scout")";
+    }
+    child.meta(cwd, extra);
+    const Date fork = child.now();
+    std::size_t millis = 0;
+    for (const auto& copied : parent.lines()) {
+        if (namesParent && copied.body.find(R"("type":"session_meta")") != std::string::npos)
+            continue;
+        // The whole copy is written within a second of the fork.
+        millis = std::min<std::size_t>(millis + 1, 900);
+        child.line(keepsStamps ? copied.time : fork.addingTimeInterval(millis / 1000.0),
+                   copied.body);
+    }
+    child.setTotals(parent.totals().first, parent.totals().second);
+    // The child's own work starts a few seconds after the fork.
+    child.next(R"("type":"event_msg","payload":{"type":"agent_message","message":"ready"}})", 3,
+               20);
+    child.turns(cwd, child.written() + size, spent);
+}
+
+void writeCodex(Text& text, const std::filesystem::path& root, const Budget& budget, Date from,
+                const std::filesystem::path& totalsFile) {
+    CodexTotals spent;
     for (std::size_t size : fileSizes(text, budget)) {
-        Date now = from.addingTimeInterval(static_cast<double>(text.between(0, 59 * 86400)));
-        const std::string id = text.uuid();
         const std::string cwd =
             "/home/dev/service" + number(static_cast<std::int64_t>(text.between(0, 20)));
-        const auto day = time(now).substr(0, 10);
-        LogWriter log(root / day.substr(0, 4) / day.substr(5, 2) / day.substr(8, 2) /
-                      ("rollout-" + day + "T10-00-00-" + id + ".jsonl"));
-        const auto stamp = [&] {
-            now = now.addingTimeInterval(static_cast<double>(text.between(1, 30)));
-            return R"({"timestamp":")" + time(now) + "\",";
-        };
-        log.line(
-            stamp() + R"("type":"session_meta","payload":{"id":")" + id + R"(","cwd":")" + cwd +
-            R"(","originator":"codex_cli_rs","cli_version":"0.61.0","git":{"branch":"main"}}})");
-        log.line(stamp() + R"("type":"turn_context","payload":{"cwd":")" + cwd +
-                 R"(","model":"gpt-6-sol","approval_policy":"on-request"}})");
-        std::int64_t totalInput = 0, totalOutput = 0;
-        while (log.written() < size) {
-            log.line(stamp() + R"("type":"event_msg","payload":{"type":"task_started"}})");
-            log.line(stamp() +
-                     R"("type":"event_msg","payload":{"type":"user_message","message":")" +
-                     text.prose(text.between(20, 300)) + "\"}}");
-            for (std::size_t t = text.between(0, 6); t > 0; --t) {
-                const std::string call = "call_" + text.hex(20);
-                log.line(
-                    stamp() +
-                    R"("type":"response_item","payload":{"type":"function_call","name":"shell","arguments":"{\"command\":[\"bash\",\"-lc\",\")" +
-                    text.prose(30) + R"(\"]}","call_id":")" + call + "\"}}");
-                log.line(
-                    stamp() +
-                    R"("type":"response_item","payload":{"type":"function_call_output","call_id":")" +
-                    call + R"(","output":")" + text.prose(text.between(100, 8000)) + "\"}}");
-                const std::int64_t input = static_cast<std::int64_t>(text.between(2000, 40000));
-                const std::int64_t output = static_cast<std::int64_t>(text.between(50, 900));
-                totalInput += input;
-                totalOutput += output;
-                const std::string last =
-                    R"({"input_tokens":)" + number(input) + R"(,"cached_input_tokens":)" +
-                    number(input / 2) + R"(,"output_tokens":)" + number(output) +
-                    R"(,"reasoning_output_tokens":)" + number(output / 3) + "}";
-                const std::string event =
-                    R"("type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":)" +
-                    number(totalInput) + R"(,"output_tokens":)" + number(totalOutput) +
-                    R"(},"last_token_usage":)" + last + "}}}";
-                // Codex logs the same count more than once.
-                log.line(stamp() + event);
-                if (text.chance(0.5)) log.line(stamp() + event);
-            }
-            log.line(
-                stamp() +
-                R"("type":"event_msg","payload":{"type":"task_complete","last_agent_message":")" +
-                text.prose(text.between(40, 800)) + "\"}}");
+        CodexRollout rollout(
+            text, root, from.addingTimeInterval(static_cast<double>(text.between(0, 59 * 86400))),
+            text.uuid());
+        rollout.meta(cwd, "");
+        rollout.turns(cwd, size, spent);
+        // Some sessions are forked or spawn sub-agents that begin with a copy of their history.
+        if (text.chance(0.15)) {
+            writeCodexChild(text, root, rollout, size / 4, cwd, spent);
         }
+    }
+    // What the rollouts really spent, for checking `index_bench --totals` against.
+    std::ofstream out(totalsFile);
+    for (const auto& [key, counts] : spent) {
+        out << R"({"day":")" << key.first << R"(","model":")" << key.second << R"(","input":)"
+            << counts[0] << R"(,"output":)" << counts[1] << R"(,"cacheRead":)" << counts[2]
+            << R"(,"reasoning":)" << counts[3] << "}\n";
     }
 }
 
+// One model turn of a busy chat: thoughts, cached tokens, several tool calls, now and then
+// another model.
+std::string geminiModelMessage(Text& text, Date& now, std::string& model) {
+    static constexpr std::string_view models[] = {"gemini-2.5-pro", "gemini-2.5-flash",
+                                                  "gemini-3-pro-preview"};
+    static constexpr std::string_view tools[] = {
+        "read_file", "replace", "write_file", "run_shell_command", "glob", "search_file_content"};
+    if (text.chance(0.05)) model = models[text.between(0, std::size(models) - 1)];
+    now = now.addingTimeInterval(static_cast<double>(text.between(2, 60)));
+    std::string message = R"({"id":")" + text.uuid() + R"(","timestamp":")" + time(now) +
+                          R"(","type":"gemini","model":")" + model + R"(","content":")" +
+                          text.prose(text.between(40, 700)) + R"(","thoughts":[)";
+    for (std::size_t t = text.between(1, 3); t > 0; --t) {
+        message += R"({"subject":")" + text.prose(20) + R"(","description":")" +
+                   text.prose(text.between(40, 250)) + R"(","timestamp":")" + time(now) + "\"}";
+        if (t > 1) message += ',';
+    }
+    const auto input = static_cast<std::int64_t>(text.between(2000, 120000));
+    message += R"(],"tokens":{"input":)" + number(input) + R"(,"output":)" +
+               number(static_cast<std::int64_t>(text.between(20, 3000))) + R"(,"cached":)" +
+               number(input / static_cast<std::int64_t>(text.between(2, 8))) + R"(,"thoughts":)" +
+               number(static_cast<std::int64_t>(text.between(0, 1500))) + R"(,"tool":)" +
+               number(static_cast<std::int64_t>(text.between(0, 400))) + R"(,"total":0})";
+    message += R"(,"toolCalls":[)";
+    for (std::size_t c = text.between(0, 4); c > 0; --c) {
+        const std::string_view tool = tools[text.between(0, std::size(tools) - 1)];
+        message += R"({"id":")" + std::string(tool) + "-" + text.hex(12) + R"(","name":")" +
+                   std::string(tool) + R"(","args":{"file_path":"/home/dev/app/)" + text.hex(6) +
+                   R"(.ts"},"result":[{"functionResponse":{"response":{"output":")" +
+                   text.prose(text.between(30, 400)) + R"("}}}],"status":")" +
+                   (text.chance(0.1) ? "error" : "success") + R"(","timestamp":")" + time(now) +
+                   "\"}";
+        if (c > 1) message += ',';
+    }
+    return message + "]}";
+}
+
+// A chat as busy as real ones: hundreds of messages until the file reaches `size`.
+std::string geminiChat(Text& text, const std::string& hash, std::size_t size, Date now) {
+    std::string chat = R"({"sessionId":")" + text.uuid() + R"(","projectHash":")" + hash +
+                       R"(","startTime":")" + time(now) + R"(","messages":[)";
+    std::string model = "gemini-2.5-pro";
+    bool first = true;
+    while (chat.size() < size) {
+        now = now.addingTimeInterval(static_cast<double>(text.between(2, 60)));
+        // A prompt is sometimes a list of parts.
+        const std::string content =
+            text.chance(0.3) ? R"([{"text":")" + text.prose(text.between(20, 300)) + R"("}])"
+                             : "\"" + text.prose(text.between(20, 300)) + "\"";
+        chat += std::string(first ? "" : ",") + R"({"id":")" + text.uuid() + R"(","timestamp":")" +
+                time(now) + R"(","type":"user","content":)" + content + "}";
+        first = false;
+        for (std::size_t turn = text.between(1, 4); turn > 0; --turn)
+            chat += "," + geminiModelMessage(text, now, model);
+    }
+    return chat + R"(],"lastUpdated":")" + time(now) + "\"}";
+}
+
 void writeGemini(Text& text, const std::filesystem::path& root, const Budget& budget, Date from) {
+    std::vector<std::string> projects;
+    for (int p = 0; p < 14; ++p) projects.push_back(text.hex(64));
     for (std::size_t size : fileSizes(text, budget)) {
-        Date now = from.addingTimeInterval(static_cast<double>(text.between(0, 59 * 86400)));
-        const std::string hash = text.hex(64);
+        const std::string& hash = projects[text.between(0, projects.size() - 1)];
         LogWriter log(root / "tmp" / hash / "chats" / ("session-" + text.uuid() + ".json"));
-        std::string chat = R"({"sessionId":")" + text.uuid() + R"(","projectHash":")" + hash +
-                           R"(","startTime":")" + time(now) + R"(","messages":[)";
-        bool first = true;
-        while (chat.size() < size) {
-            now = now.addingTimeInterval(static_cast<double>(text.between(2, 60)));
-            chat += std::string(first ? "" : ",") + R"({"id":")" + text.hex(8) +
-                    R"(","timestamp":")" + time(now) + R"(","type":"user","content":")" +
-                    text.prose(text.between(20, 300)) + "\"}";
-            first = false;
-            now = now.addingTimeInterval(static_cast<double>(text.between(2, 60)));
-            chat += R"(,{"id":")" + text.hex(8) + R"(","timestamp":")" + time(now) +
-                    R"(","type":"gemini","model":"gemini-2.5-pro","content":")" +
-                    text.prose(text.between(50, 3000)) + R"(","tokens":{"input":)" +
-                    number(static_cast<std::int64_t>(text.between(2000, 50000))) + R"(,"output":)" +
-                    number(static_cast<std::int64_t>(text.between(50, 2000))) +
-                    R"(,"cached":1000,"thoughts":120,"tool":0},"toolCalls":[{"id":")" +
-                    text.hex(12) +
-                    R"(","name":"read_file","args":{"absolute_path":"/home/dev/app/)" +
-                    text.prose(6) + R"("},"status":"success"}]})";
-        }
-        chat += R"(],"lastUpdated":")" + time(now) + "\"}";
-        log.line(chat);
+        log.line(
+            geminiChat(text, hash, size,
+                       from.addingTimeInterval(static_cast<double>(text.between(0, 59 * 86400)))));
     }
     LogWriter history(root / "antigravity-cli" / "history.jsonl");
     for (std::size_t i = 0; i < budget.files * 4; ++i) {
@@ -397,7 +543,7 @@ int main(int argc, char** argv) {
     const Date from(now - 61 * 86400.0);
     Text text(seed);
     if (claude) writeClaude(text, out / "claude", *claude, from);
-    if (codex) writeCodex(text, out / "codex", *codex, from);
+    if (codex) writeCodex(text, out / "codex", *codex, from, out / "codex-totals.jsonl");
     if (gemini) writeGemini(text, out / "gemini", *gemini, from);
     return 0;
 }

@@ -20,6 +20,24 @@ PendingTool PendingTool::decode(const PropertyValue& value) {
             d.optional<Date>("since")};
 }
 
+PropertyValue CopiedHistory::encode() const {
+    PropertyValue::Dictionary d;
+    d.reserve(5);
+    d.emplace("copying", copying);
+    if (firstCopiedAt) d.emplace("firstCopiedAt", *firstCopiedAt);
+    if (lastCopiedAt) d.emplace("lastCopiedAt", *lastCopiedAt);
+    if (sectionBegan) d.emplace("sectionBegan", *sectionBegan);
+    if (sessionId) d.emplace("sessionId", *sessionId);
+    return d;
+}
+
+CopiedHistory CopiedHistory::decode(const PropertyValue& value) {
+    KeyedDecoder d(value);
+    return {d.optional<std::string>("sessionId"), d.required<bool>("copying"),
+            d.optional<Date>("sectionBegan"), d.optional<Date>("firstCopiedAt"),
+            d.optional<Date>("lastCopiedAt")};
+}
+
 PropertyValue FileChange::encode() const {
     PropertyValue::Dictionary d;
     d.reserve(3);
@@ -51,6 +69,19 @@ MessageUsage MessageUsage::decode(const PropertyValue& value) {
     return {d.required<std::string>("id"), d.required<std::string>("model"),
             d.required<std::string>("day"), d.required<PriceTier>("tier"),
             d.required<TokenUsage>("usage")};
+}
+
+PropertyValue RecordedFinish::encode() const {
+    PropertyValue::Dictionary d;
+    d.reserve(2);
+    if (detail) d.emplace("detail", *detail);
+    d.emplace("reason", encodeProperty(reason));
+    return d;
+}
+
+RecordedFinish RecordedFinish::decode(const PropertyValue& value) {
+    KeyedDecoder d(value);
+    return {d.required<FinishReason>("reason"), d.optional<std::string>("detail")};
 }
 
 }  // namespace corvane

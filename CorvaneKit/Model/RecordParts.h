@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "CorvaneKit/Model/SessionStatus.h"
 #include "CorvaneKit/Model/TokenUsage.h"
 #include "CorvaneKit/Support/Date.h"
 #include "CorvaneKit/Support/PropertyValue.h"
@@ -96,6 +97,39 @@ struct MessageUsage {
 
     PropertyValue encode() const;
     static MessageUsage decode(const PropertyValue& value);
+};
+
+// Where a log stands towards history copied in from another session: a Codex fork or sub-agent
+// replaying its parent's rollout, a Claude Code branch starting with its parent's messages. The
+// copy is the parent's work and counts for the parent only.
+struct CopiedHistory {
+    // Codex: the session that the log's first session metadata names.
+    std::optional<std::string> sessionId;
+    // Codex: reading a copied section now.
+    bool copying = false;
+    // Codex: the log's latest own time when the section began.
+    std::optional<Date> sectionBegan;
+    // Codex: the time of the section's first timestamped line.
+    std::optional<Date> firstCopiedAt;
+    // Claude Code: the latest time of a line marked as copied.
+    std::optional<Date> lastCopiedAt;
+
+    bool operator==(const CopiedHistory&) const = default;
+
+    PropertyValue encode() const;
+    static CopiedHistory decode(const PropertyValue& value);
+};
+
+// How a finished session ended, kept so that it stays finished across a restart, when nothing is
+// known of its agent process any more, until its log grows again.
+struct RecordedFinish {
+    FinishReason reason = FinishReason::processExited;
+    std::optional<std::string> detail;
+
+    bool operator==(const RecordedFinish&) const = default;
+
+    PropertyValue encode() const;
+    static RecordedFinish decode(const PropertyValue& value);
 };
 
 }  // namespace corvane

@@ -38,11 +38,13 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 constexpr auto recordFields = std::make_tuple(
     Field{"agent", &SessionRecord::agent},
     Field{"aiTitle", &SessionRecord::aiTitle},
+    Field{"copiedHistory", &SessionRecord::copiedHistory},
     Field{"currentModel", &SessionRecord::currentModel},
     Field{"customTitle", &SessionRecord::customTitle},
     Field{"cwd", &SessionRecord::cwd},
     Field{"fallbackLedger", &SessionRecord::fallbackLedger},
     Field{"filesChanged", &SessionRecord::filesChanged},
+    Field{"finish", &SessionRecord::finish},
     Field{"finishedAt", &SessionRecord::finishedAt},
     Field{"firstPrompt", &SessionRecord::firstPrompt},
     Field{"gitBranch", &SessionRecord::gitBranch},
@@ -210,6 +212,7 @@ void SessionRecord::resetKeepingIdentity() {
     SessionRecord fresh(std::move(id), agent, std::move(sessionId), std::move(sourcePath));
     fresh.summaryPath = std::move(summaryPath);
     fresh.finishedAt = finishedAt;
+    fresh.finish = std::move(finish);
     fresh.lastKnownStatus = lastKnownStatus;
     fresh.isSubagent = isSubagent;
     fresh.parentSessionId = std::move(parentSessionId);

@@ -67,10 +67,15 @@ struct SessionRecord {
     std::deque<std::string> recentToolIDs;
     std::optional<SessionStatus> lastKnownStatus;
     std::optional<Date> finishedAt;
+    // Present while the session is finished; dropped when its log grows again.
+    std::optional<RecordedFinish> finish;
     std::optional<std::string> summaryPath;
     // The cumulative total of the last usage event that carried one, so that an event repeating
     // that total adds nothing again. Absent in records written before it existed.
     std::optional<TokenUsage> lastCumulativeUsage;
+    // How the log's own records are told from history copied in from its parent. Absent until
+    // the log shows a sign of either, and in records written before it existed.
+    std::optional<CopiedHistory> copiedHistory;
 
     // A fresh record: nothing known yet beyond its identity and log file.
     SessionRecord(std::string id, AgentKind agent, std::string sessionId, std::string sourcePath);
@@ -102,7 +107,7 @@ struct SessionRecord {
     // The day under which usage is booked: the line's time, else the last activity, else now.
     std::string usageDay(std::optional<Date> timestamp, const Clock& clock) const;
     // Back to a fresh record, keeping identity and the monitor's own facts (summary path, finish
-    // time, last status, sub-agent link, completion signals).
+    // time and how it ended, last status, sub-agent link, completion signals).
     void resetKeepingIdentity();
 
     PropertyValue encode() const;

@@ -76,6 +76,11 @@ std::optional<LineLogReader::Outcome> LineLogReader::read(const LogSource& sourc
     Outcome done;
     done.cursor = result->cursor;
     done.consumedBytes = result->bytesRead > 0;
+    if (done.consumedBytes && record.finish) {
+        // The log grew: the session is no longer known to be finished.
+        record.finish.reset();
+        changed = true;
+    }
     done.isNew = existing == nullptr;
     if (existing && record.sourcePath != source.path) {
         // The log moved (Codex archives finished rollouts): follow it.

@@ -17,6 +17,7 @@
 #include "CorvaneKit/Logs/FileCursor.h"
 #include "CorvaneKit/Model/SessionRecord.h"
 #include "CorvaneKit/Model/SessionSnapshot.h"
+#include "CorvaneKit/Monitor/ChatFileReader.h"
 #include "CorvaneKit/Monitor/FileEventSource.h"
 #include "CorvaneKit/Monitor/KeyedStore.h"
 #include "CorvaneKit/Monitor/LineLogReader.h"
@@ -118,6 +119,7 @@ private:
     void ingestLines(const LogSource& source);
     void applyLinesOutcome(const LogSource& source, LineLogReader::Outcome outcome);
     void ingestChatFile(const LogSource& source);
+    void applyChatOutcome(const LogSource& source, ChatFileReader::Outcome outcome);
     void ingestHistory(const LogSource& source);
     void storeRecord(SessionRecord record, bool linkParent);
     void linkToParent(const std::string& id);

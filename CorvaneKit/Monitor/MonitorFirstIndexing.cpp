@@ -1,13 +1,14 @@
-// The first indexing. Claude Code and Codex logs that the monitor knows nothing of yet are parsed
-// into fresh records on worker threads; all state stays with the queue, which takes every result
-// in enumeration order, exactly where a one-by-one read would have applied it, and reads every
-// other log itself. Logs of one session go to one worker, in order.
+// The first indexing. Claude Code and Codex logs and Gemini chats that the monitor knows nothing
+// of yet are parsed into fresh records on worker threads; all state stays with the queue, which
+// takes every result in enumeration order, exactly where a one-by-one read would have applied it,
+// and reads every other log itself. Logs of one session go to one worker, in order.
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <variant>
 
 #include "CorvaneKit/Monitor/MonitorCore.h"
 
@@ -21,9 +22,27 @@ constexpr unsigned maximumWorkers = 14;
 // How far, in logs, the workers may run ahead of the queue, which bounds the results held.
 constexpr std::size_t lookAheadPerWorker = 16;
 
-bool isLineLog(LogSource::Kind kind) {
-    return kind == LogSource::Kind::claudeSession || kind == LogSource::Kind::claudeSubagent ||
-           kind == LogSource::Kind::codexRollout;
+// Every log read whole or line by line into its own record; the prompt history, which feeds many
+// records, stays on the queue.
+bool readsOnWorker(LogSource::Kind kind) { return kind != LogSource::Kind::antigravityHistory; }
+
+// What a worker read of one log.
+using Reading = std::variant<LineLogReader::Outcome, ChatFileReader::Outcome>;
+
+// Nothing when the log could not be read.
+std::optional<Reading> read(const LogSource& source, const SessionRecord* existing,
+                            const LineLogReader::CursorLookup& cursorOf,
+                            SessionLogParsers& parsers) {
+    if (source.kind == LogSource::Kind::geminiChat) {
+        const auto info = ChatFileReader::readableInfo(source.path);
+        if (!info) return std::nullopt;
+        if (auto chat = ChatFileReader::read(source, existing, *info, parsers))
+            return std::move(*chat);
+        return std::nullopt;
+    }
+    if (auto lines = LineLogReader::read(source, existing, cursorOf, parsers))
+        return std::move(*lines);
+    return std::nullopt;
 }
 
 // The results that the workers hand to the queue, one slot per log.
@@ -53,7 +72,7 @@ public:
     }
 
     // Waits for the result of log `index`; nothing when the log could not be read.
-    std::optional<LineLogReader::Outcome> take(std::size_t index) {
+    std::optional<Reading> take(std::size_t index) {
         std::unique_lock lock(mutex_);
         resultReady_.wait(lock, [&] { return ready_[index]; });
         taken_ = index + 1;
@@ -82,14 +101,14 @@ private:
         };
         for (std::size_t i = 0; i < members.size(); ++i) {
             const LogSource& source = sources_[members[i]];
-            std::optional<LineLogReader::Outcome> outcome;
-            if (!isCancelled()) {
-                outcome =
-                    LineLogReader::read(source, record ? &*record : nullptr, cursorOf, parsers);
-            }
-            if (outcome) {
-                cursors.insert_or_assign(source.path, outcome->cursor);
-                if (outcome->record && i + 1 < members.size()) record = *outcome->record;
+            std::optional<Reading> outcome;
+            if (!isCancelled())
+                outcome = read(source, record ? &*record : nullptr, cursorOf, parsers);
+            if (auto* lines = outcome ? std::get_if<LineLogReader::Outcome>(&*outcome) : nullptr) {
+                cursors.insert_or_assign(source.path, lines->cursor);
+                if (lines->record && i + 1 < members.size()) record = *lines->record;
+            } else if (outcome && i + 1 < members.size()) {
+                record = std::get<ChatFileReader::Outcome>(*outcome).record;
             }
             {
                 const std::lock_guard lock(mutex_);
@@ -112,7 +131,7 @@ private:
     std::mutex mutex_;
     std::condition_variable resultReady_;
     std::condition_variable aheadOfQueue_;
-    std::vector<std::optional<LineLogReader::Outcome>> results_;
+    std::vector<std::optional<Reading>> results_;
     std::vector<bool> ready_;
     std::size_t taken_ = 0;
     const std::size_t lookAhead_;
@@ -139,7 +158,7 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    std::optional<LineLogReader::Outcome> take(std::size_t index) { return work_.take(index); }
+    std::optional<Reading> take(std::size_t index) { return work_.take(index); }
 
 private:
     FirstIndexingWork work_;
@@ -157,7 +176,7 @@ bool MonitorCore::indexFirstTime(const std::vector<LogSource>& sources) {
     std::vector<std::vector<std::size_t>> groups;
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const LogSource& source = sources[k];
-        if (!isLineLog(source.kind) || !source.recordID || !source.sessionID) continue;
+        if (!readsOnWorker(source.kind) || !source.recordID || !source.sessionID) continue;
         if (sessions_.contains(*source.recordID)) continue;
         const auto [group, added] = groupOfRecord.try_emplace(*source.recordID, groups.size());
         if (added) groups.emplace_back();
@@ -190,7 +209,14 @@ bool MonitorCore::indexFirstTime(const std::vector<LogSource>& sources) {
         const LogSource& source = sources[k];
         knownSources_.insert_or_assign(source.path, source);
         if (onWorker[k]) {
-            if (auto outcome = pool->take(k)) applyLinesOutcome(source, std::move(*outcome));
+            if (auto reading = pool->take(k)) {
+                if (auto* lines = std::get_if<LineLogReader::Outcome>(&*reading)) {
+                    applyLinesOutcome(source, std::move(*lines));
+                } else {
+                    applyChatOutcome(source,
+                                     std::get<ChatFileReader::Outcome>(std::move(*reading)));
+                }
+            }
         } else {
             ingest(source);
         }

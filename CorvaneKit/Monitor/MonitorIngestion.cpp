@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "CorvaneKit/Logs/IncrementalFileReader.h"
+#include "CorvaneKit/Monitor/ChatFileReader.h"
 #include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Monitor/MonitorCore.h"
 #include "CorvaneKit/Monitor/SessionLogParsers.h"
@@ -125,8 +126,8 @@ void MonitorCore::markChildrenDirty(const std::string& id) {
 
 void MonitorCore::ingestChatFile(const LogSource& source) {
     if (!source.recordID || !source.sessionID) return;
-    const auto info = IncrementalFileReader::fileInfo(source.path);
-    if (!info || info->size > SessionLogParsers::maxChatFileSize) return;
+    const auto info = ChatFileReader::readableInfo(source.path);
+    if (!info) return;
     const Session* session = sessions_.find(*source.recordID);
     const auto cursor = cursors_.find(source.path);
     if (session && cursor != cursors_.end() && cursor->second.inode == info->inode &&
@@ -137,18 +138,23 @@ void MonitorCore::ingestChatFile(const LogSource& source) {
             chatModificationTimes_.try_emplace(source.path, info->modificationTime);
         if (first || seen->second == info->modificationTime) return;
     }
-    // A chat that grew past the cap since the look is read on a later change, if at all.
-    const auto bytes = readFileBytes(source.path, SessionLogParsers::maxChatFileSize);
-    if (!bytes) return;
-    SessionRecord record = session ? session->record
-                                   : SessionRecord(*source.recordID, AgentKind::gemini,
-                                                   *source.sessionID, source.path);
-    parsers_.parseChat(bytes->padded(), record,
-                       [this](const std::string& hash) { return projectPath(hash); });
-    record.sourcePath = source.path;
-    cursors_.insert_or_assign(source.path, FileCursor{info->inode, info->size, info->size});
-    chatModificationTimes_.insert_or_assign(source.path, info->modificationTime);
-    storeRecord(std::move(record), false);
+    auto outcome =
+        ChatFileReader::read(source, session ? &session->record : nullptr, *info, parsers_);
+    if (outcome) applyChatOutcome(source, std::move(*outcome));
+}
+
+void MonitorCore::applyChatOutcome(const LogSource& source, ChatFileReader::Outcome outcome) {
+    // Resolved here, in order: the folders known so far are those of the sessions stored before.
+    if (outcome.projectHash) {
+        GeminiLogParser::applyProjectHash(
+            *outcome.projectHash, [this](const std::string& hash) { return projectPath(hash); },
+            outcome.record);
+    }
+    outcome.record.finish.reset();
+    const auto& info = outcome.info;
+    cursors_.insert_or_assign(source.path, FileCursor{info.inode, info.size, info.size});
+    chatModificationTimes_.insert_or_assign(source.path, info.modificationTime);
+    storeRecord(std::move(outcome.record), false);
 }
 
 void MonitorCore::ingestHistory(const LogSource& source) {
@@ -186,6 +192,7 @@ void MonitorCore::ingestHistory(const LogSource& source) {
                 copy = working.insert_or_assign(std::move(id), std::move(record)).first;
             }
             SessionLogParsers::apply(*entry, copy->second);
+            copy->second.finish.reset();
         },
         readFromStart);
     const auto* result = std::get_if<IncrementalFileReader::Result>(&outcome);

@@ -52,6 +52,12 @@ void MonitorCore::updateLiveness() {
 
 DerivedStatus MonitorCore::deriveStatus(const SessionRecord& record, Liveness liveness,
                                         Date now) const {
+    // Liveness starts from nothing at every start: a session seen ending keeps how it ended.
+    if (const auto& finish = record.finish) {
+        const SessionStatus status =
+            finish->reason == FinishReason::error ? SessionStatus::errored : SessionStatus::done;
+        return {status, finish->detail, finish->reason};
+    }
     if (!record.isSubagent)
         return StatusEngine::derive(record, liveness, now, configuration_.statusPolicy);
     const Date last =
@@ -82,6 +88,13 @@ void MonitorCore::recompute(Date now) {
                 record.finishedAt = record.lastActivityAt.value_or(now);
         } else {
             record.finishedAt.reset();
+        }
+        std::optional<RecordedFinish> finish;
+        if (const auto& reason = session.derived->finishReason; isFinished(status) && reason)
+            finish = RecordedFinish{*reason, session.derived->detail};
+        if (record.finish != finish) {
+            record.finish = std::move(finish);
+            needsPersist_ = true;
         }
         if (previous != status) {
             record.lastKnownStatus = status;

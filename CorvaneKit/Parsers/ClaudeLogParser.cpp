@@ -161,7 +161,10 @@ bool ClaudeLogParser::consume(simdjson::padded_string_view line, SessionRecord& 
         return true;
     }
 
-    applyCommonFields(entry, timestamp, isAuxiliary, record);
+    // A copied line still tells the folder and branch, but its time is the parent's.
+    const bool copied = isCopied(entry, timestamp, record);
+    applyCommonFields(entry, copied ? std::nullopt : timestamp, isAuxiliary, record);
+    if (copied) return true;
     const bool isSidechain = isAuxiliary || jsonBool("isSidechain", entry);
     if (*type == "assistant") {
         applyAssistant(entry, timestamp, isSidechain, record);
@@ -171,6 +174,24 @@ bool ClaudeLogParser::consume(simdjson::padded_string_view line, SessionRecord& 
         applySystem(entry, timestamp, isSidechain, record);
     }
     return true;
+}
+
+// A branch's log (or a forked session's) begins with the parent's messages, marked with
+// "forkedFrom" and keeping their ids and timestamps; their usage, turns, tools and files are
+// in the parent's log. Some versions write each copied line once more without the mark: a line
+// stamped no later than the latest marked one is such a copy, as the branch's own lines all come
+// after the branch was made. The record's message-id check alone would count those again: it
+// looks back over a window of recent messages only, and the marked copies never enter it.
+bool ClaudeLogParser::isCopied(object line, std::optional<Date> timestamp, SessionRecord& record) {
+    auto& history = record.copiedHistory;
+    if (simdjson::dom::element mark; !line.at_key("forkedFrom").get(mark) && !mark.is_null()) {
+        if (!history) history.emplace();
+        if (timestamp && (!history->lastCopiedAt || *history->lastCopiedAt < *timestamp)) {
+            history->lastCopiedAt = timestamp;
+        }
+        return true;
+    }
+    return history && history->lastCopiedAt && timestamp && *timestamp <= *history->lastCopiedAt;
 }
 
 void ClaudeLogParser::applyCommonFields(object line, std::optional<Date> timestamp,

@@ -52,6 +52,9 @@ public:
     static std::string_view toolResultText(simdjson::dom::object block);
 
 private:
+    // Whether a message line is a copy of the parent's, made when the session was branched.
+    static bool isCopied(simdjson::dom::object line, std::optional<Date> timestamp,
+                         SessionRecord& record);
     static void applyCommonFields(simdjson::dom::object line, std::optional<Date> timestamp,
                                   bool isAuxiliary, SessionRecord& record);
     void applyAssistant(simdjson::dom::object line, std::optional<Date> timestamp, bool isSidechain,

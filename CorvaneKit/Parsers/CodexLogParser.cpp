@@ -75,12 +75,70 @@ std::string decimalSeconds(double seconds) {
     return text;
 }
 
-// Whether a cumulative total moved past the previous one in any counter.
-bool advanced(const TokenUsage& total, const TokenUsage& previous) {
-    return total.input > previous.input || total.output > previous.output ||
-           total.cacheWrite5m > previous.cacheWrite5m ||
-           total.cacheWrite1h > previous.cacheWrite1h || total.cacheRead > previous.cacheRead ||
-           total.reasoning > previous.reasoning || total.webSearches > previous.webSearches;
+// Rewritten timestamps of a copied history lie within about this many seconds of each other.
+constexpr double copyStampSpread = 1.0;
+
+void endCopy(CopiedHistory& history) {
+    history.copying = false;
+    history.sectionBegan.reset();
+    history.firstCopiedAt.reset();
+}
+
+// A fork or a sub-agent may begin its rollout with its parent's history. What tells the copy
+// from the log's own records:
+// - The first session metadata names the log's session; when it carries "forked_from_id", the
+//   records after it are a copy. A later session metadata naming another session (the parent's,
+//   replayed) begins a copy.
+// - Copied records keep the parent's timestamps, all older than the copy, or carry timestamps
+//   rewritten to the moment of the fork, all within about a second. The first copied record
+//   shows which: one more than that second older than the log's latest own time keeps old
+//   timestamps.
+// - The copy ends at the first record stamped at or after the moment the copy began (old
+//   timestamps) or a second or more after the first copied record (rewritten ones), and at any
+//   record without a timestamp. When in doubt a record is the log's own and counts.
+// Whether the line belongs to history copied in from another session; moves the record into and
+// out of copied sections.
+bool isCopied(LineKind kind, object payload, std::optional<Date> timestamp, SessionRecord& record) {
+    auto& history = record.copiedHistory;
+    if (kind == LineKind::sessionMeta && history && history->sessionId && !history->copying) {
+        const auto id = jsonNonEmptyString("id", payload);
+        if (id && !history->sessionId->empty() && *id != *history->sessionId) {
+            history->copying = true;
+            history->sectionBegan = record.lastActivityAt;
+        }
+    }
+    if (!history || !history->copying) return false;
+    if (!timestamp) {
+        endCopy(*history);
+        return false;
+    }
+    if (!history->firstCopiedAt) {
+        // A copy begins at once, with old timestamps or the fork's moment.
+        if (history->sectionBegan &&
+            *timestamp >= history->sectionBegan->addingTimeInterval(copyStampSpread)) {
+            endCopy(*history);
+            return false;
+        }
+        history->firstCopiedAt = timestamp;
+        return true;
+    }
+    const bool keepsOldStamps =
+        history->sectionBegan &&
+        *history->firstCopiedAt < history->sectionBegan->addingTimeInterval(-copyStampSpread);
+    const bool copied =
+        keepsOldStamps ? *timestamp < *history->sectionBegan
+                       : *timestamp < history->firstCopiedAt->addingTimeInterval(copyStampSpread);
+    if (!copied) endCopy(*history);
+    return copied;
+}
+
+// The running total of a "token_count" event.
+std::optional<TokenUsage> cumulativeTotal(object event) {
+    const auto info = jsonDictionary("info", event);
+    if (!info) return std::nullopt;
+    const auto total = jsonDictionary("total_token_usage", *info);
+    if (!total) return std::nullopt;
+    return CodexLogParser::tokenUsage(*total);
 }
 
 }  // namespace
@@ -107,6 +165,13 @@ bool CodexLogParser::consume(simdjson::padded_string_view line, SessionRecord& r
 
     const auto timestamp = LogTime::parseAny((*parsed)["timestamp"]);
     const object payload = jsonDictionary("payload", *parsed).value_or(*parsed);
+    if (isCopied(*kind, payload, timestamp, record)) {
+        // The parent's usage, counted in its own log: it only moves the running total on.
+        if (*kind == LineKind::event && jsonString("type", payload) == "token_count") {
+            if (const auto total = cumulativeTotal(payload)) record.lastCumulativeUsage = total;
+        }
+        return true;
+    }
     record.noteTimestamp(timestamp, false);
     switch (*kind) {
         case LineKind::sessionMeta:
@@ -141,10 +206,18 @@ TokenUsage CodexLogParser::tokenUsage(object usage) {
 }
 
 void CodexLogParser::applySessionMeta(object meta, SessionRecord& record) {
+    // Only the first session metadata is the log's own: later ones are replayed from a parent
+    // (and set nothing) or repeat it.
+    if (record.copiedHistory && record.copiedHistory->sessionId) return;
+    auto& history = record.copiedHistory.emplace();
+    history.sessionId.emplace(jsonNonEmptyString("id", meta).value_or(""));
+    if (jsonNonEmptyString("forked_from_id", meta)) {
+        history.copying = true;
+        history.sectionBegan = record.lastActivityAt;
+    }
     if (const auto started = LogTime::parseAny(meta["timestamp"])) {
         if (!record.startedAt || *started < *record.startedAt) record.startedAt = started;
     }
-    // The first session metadata names the session's folder; later ones do not move it.
     if (const auto cwd = jsonNonEmptyString("cwd", meta)) {
         if (!record.launchCwd) record.launchCwd.emplace(*cwd);
         if (!record.cwd) record.cwd.emplace(*cwd);
@@ -228,14 +301,11 @@ void CodexLogParser::applyTokenCount(object event, std::optional<Date> timestamp
     if (!info) return;
     const auto last = jsonDictionary("last_token_usage", *info);
     if (!last) return;
-    // The same event is often logged more than once; its running total tells a repeat from new
-    // usage. The total seen last is kept even when it went back, so a restarted count resumes.
-    if (const auto total = jsonDictionary("total_token_usage", *info)) {
-        const TokenUsage cumulative = tokenUsage(*total);
-        const bool isNew =
-            !record.lastCumulativeUsage || advanced(cumulative, *record.lastCumulativeUsage);
-        record.lastCumulativeUsage = cumulative;
-        if (!isNew) return;
+    // The same event is often logged more than once: a running total equal to the previous one
+    // is a repeat. One that went back is a restarted count whose request is new.
+    if (const auto total = cumulativeTotal(event)) {
+        if (record.lastCumulativeUsage == total) return;
+        record.lastCumulativeUsage = total;
     }
     const TokenUsage usage = tokenUsage(*last);
     if (usage.isZero()) return;

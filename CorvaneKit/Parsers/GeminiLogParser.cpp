@@ -112,17 +112,8 @@ void GeminiLogParser::parseChat(simdjson::padded_string_view bytes, SessionRecor
     }
     record.noteTimestamp(LogTime::parseAny((*root)["lastUpdated"]), false);
 
-    if (const auto hash = jsonString("projectHash", *root); hash && !hash->empty()) {
-        const std::string hashText(*hash);
-        auto folder = resolveProjectHash ? resolveProjectHash(hashText) : std::nullopt;
-        if (folder) {
-            record.launchCwd = *folder;
-            record.cwd = std::move(folder);
-        } else {
-            record.projectLabel =
-                "Gemini project " +
-                hashText.substr(0, graphemePrefixLength(hashText, projectLabelHashLength));
-        }
+    if (const auto hash = jsonNonEmptyString("projectHash", *root)) {
+        applyProjectHash(*hash, resolveProjectHash, record);
     }
 
     const auto messages = jsonArray("messages", *root);
@@ -229,6 +220,20 @@ void GeminiLogParser::applyModelMessage(object message, std::optional<Date> time
                     : running      ? ActivityPhase::toolRunning
                                    : ActivityPhase::turnEnded,
                     timestamp);
+}
+
+void GeminiLogParser::applyProjectHash(std::string_view hash, const ProjectHashResolver& resolve,
+                                       SessionRecord& record) {
+    const std::string hashText(hash);
+    if (auto folder = resolve ? resolve(hashText) : std::nullopt) {
+        record.launchCwd = *folder;
+        record.cwd = std::move(folder);
+        record.projectLabel.reset();
+    } else {
+        record.projectLabel =
+            "Gemini project " +
+            hashText.substr(0, graphemePrefixLength(hashText, projectLabelHashLength));
+    }
 }
 
 std::optional<GeminiLogParser::HistoryEntry> GeminiLogParser::historyEntry(

@@ -50,6 +50,11 @@ public:
     void parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                    const ProjectHashResolver& resolveProjectHash);
 
+    // The folder a chat's project hash resolves to becomes its folders; an unknown hash names
+    // the project instead.
+    static void applyProjectHash(std::string_view hash, const ProjectHashResolver& resolve,
+                                 SessionRecord& record);
+
     // Nothing for a line that is not a JSON object or names no conversation.
     static std::optional<HistoryEntry> historyEntry(simdjson::padded_string_view line);
 

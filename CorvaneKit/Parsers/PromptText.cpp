@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "CorvaneKit/Support/UnicodeText.h"
 
@@ -9,71 +10,93 @@ namespace corvane::PromptText {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> removedTags = {"system-reminder", "command-message",
-                                                         "command-args", "local-command-caveat",
-                                                         "user-prompt-submit-hook"};
+struct Tag {
+    std::string_view open;
+    std::string_view close;
+};
 
-// Where `open` begins within the last bytes of `out` and runs on into `rest`, or npos. Removing a
-// span joins the text on both sides, and the join may spell a new opening tag.
-std::size_t straddlingStart(const std::string& out, std::string_view rest, std::string_view open) {
-    const std::size_t tail = std::min(out.size(), open.size() - 1);
-    for (std::size_t start = out.size() - tail; start < out.size(); ++start) {
-        const std::size_t inOut = out.size() - start;
-        if (std::string_view(out).substr(start) == open.substr(0, inOut) &&
-            rest.substr(0, open.size() - inOut) == open.substr(inOut)) {
+// Removed in this order.
+constexpr std::array<Tag, 5> removedTags = {{
+    {"<system-reminder>", "</system-reminder>"},
+    {"<command-message>", "</command-message>"},
+    {"<command-args>", "</command-args>"},
+    {"<local-command-caveat>", "</local-command-caveat>"},
+    {"<user-prompt-submit-hook>", "</user-prompt-submit-hook>"},
+}};
+
+constexpr Tag commandName = {"<command-name>", "</command-name>"};
+
+// Where `open` begins within the last bytes of `kept` and runs on into `rest`, or npos. Removing
+// a span joins the text on both sides, and the join may spell a new opening tag.
+std::size_t straddlingStart(std::string_view kept, std::string_view rest, std::string_view open) {
+    const std::size_t tail = std::min(kept.size(), open.size() - 1);
+    for (std::size_t start = kept.size() - tail; start < kept.size(); ++start) {
+        const std::size_t inKept = kept.size() - start;
+        if (kept.substr(start) == open.substr(0, inKept) &&
+            rest.substr(0, open.size() - inKept) == open.substr(inKept)) {
             return start;
         }
     }
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 // Repeatedly removes the first opening tag through the first closing tag after it, until an
-// opening tag is missing or unclosed. One pass over the text however many spans it holds.
-std::string removingSpans(std::string_view text, std::string_view name) {
-    const std::string open = "<" + std::string(name) + ">";
-    const std::string close = "</" + std::string(name) + ">";
-    if (text.find(open) == std::string_view::npos) return std::string(text);
-
-    std::string out;  // the text before `rest`; it holds no whole opening tag
-    out.reserve(text.size());
-    std::string_view rest = text;
+// opening tag is missing or unclosed, in place: the kept text is moved to the front of `text`
+// as the rest is read, in one pass however many spans it holds.
+void removeSpans(std::string& text, const Tag& tag) {
+    const std::size_t first = std::string_view(text).find(tag.open);
+    if (first == std::string_view::npos) return;
+    char* const data = text.data();
+    std::size_t kept = 0;  // data[0, kept) holds no whole opening tag
+    std::size_t read = 0;  // data[read, size) is still to be read
+    const auto rest = [&] { return std::string_view(data + read, text.size() - read); };
+    const auto keep = [&](std::size_t count) {
+        std::memmove(data + kept, data + read, count);
+        kept += count;
+        read += count;
+    };
     for (;;) {
-        if (const std::size_t start = straddlingStart(out, rest, open);
-            start != std::string::npos) {
-            const std::size_t closing = rest.find(close, open.size() - (out.size() - start));
+        if (const std::size_t start = straddlingStart({data, kept}, rest(), tag.open);
+            start != std::string_view::npos) {
+            const std::size_t closing = rest().find(tag.close, tag.open.size() - (kept - start));
             if (closing == std::string_view::npos) break;
-            out.resize(start);
-            rest.remove_prefix(closing + close.size());
+            kept = start;
+            read += closing + tag.close.size();
             continue;
         }
-        const std::size_t opening = rest.find(open);
+        const std::size_t opening = rest().find(tag.open);
         if (opening == std::string_view::npos) break;
-        const std::size_t closing = rest.find(close, opening + open.size());
+        const std::size_t closing = rest().find(tag.close, opening + tag.open.size());
         if (closing == std::string_view::npos) break;
-        out.append(rest.substr(0, opening));
-        rest.remove_prefix(closing + close.size());
+        keep(opening);
+        read += closing - opening + tag.close.size();
     }
-    out.append(rest);
-    return out;
+    keep(text.size() - read);
+    text.resize(kept);
 }
 
 }  // namespace
 
 std::string clean(std::string_view text) {
-    std::string cleaned(text);
-    for (const std::string_view name : removedTags) cleaned = removingSpans(cleaned, name);
+    // Most prompts hold no tag at all: one pass over them.
+    if (text.find('<') == std::string_view::npos) return collapsingWhitespace(text);
 
-    constexpr std::string_view nameOpen = "<command-name>";
-    constexpr std::string_view nameClose = "</command-name>";
-    std::string_view kept = cleaned;
-    if (const std::size_t open = kept.find(nameOpen); open != std::string_view::npos) {
-        const std::size_t bodyStart = open + nameOpen.size();
-        if (const std::size_t close = kept.find(nameClose, bodyStart);
+    // Every step works in the result's own storage.
+    std::string cleaned(text);
+    for (const Tag& tag : removedTags) removeSpans(cleaned, tag);
+    std::size_t begin = 0;
+    std::size_t end = cleaned.size();
+    const std::string_view view = cleaned;
+    if (const std::size_t open = view.find(commandName.open); open != std::string_view::npos) {
+        const std::size_t bodyStart = open + commandName.open.size();
+        if (const std::size_t close = view.find(commandName.close, bodyStart);
             close != std::string_view::npos) {
-            kept = kept.substr(bodyStart, close - bodyStart);
+            begin = bodyStart;
+            end = close;
         }
     }
-    return collapsingWhitespace(kept);
+    collapseWhitespace(cleaned, begin, end);
+    return cleaned;
 }
 
 }  // namespace corvane::PromptText

@@ -84,9 +84,10 @@ std::string safeSessionPart(std::string_view sessionId) {
     return part.empty() ? "session" : part;
 }
 
-std::string quoted(std::string_view text, int limit) {
-    return "> " + replacingAll(truncated(text, limit), "\n", "\n> ");
-}
+// Every line marked, so no later line reads as a heading or a table.
+std::string quotedLines(std::string_view text) { return "> " + replacingAll(text, "\n", "\n> "); }
+
+std::string quoted(std::string_view text, int limit) { return quotedLines(truncated(text, limit)); }
 
 std::string sessionRow(std::string_view sessionId) {
     return row("Session", "`" + cell(sessionId) + "`");
@@ -257,7 +258,7 @@ std::string SummaryWriter::markdown(const SessionSnapshot& s, Date generatedAt) 
     if (s.status == SessionStatus::errored && s.lastError) {
         add("## Error");
         add("");
-        add("> " + *s.lastError);
+        add(quotedLines(*s.lastError));
         add("");
     }
     add("---");

@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace corvane {
 
@@ -125,21 +126,43 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
 std::string_view trimmingWhitespace(std::string_view text) { return trimming(text, isSpaceOrTab); }
 
 std::string collapsingWhitespace(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    bool gap = false;
-    for (std::size_t offset = 0; offset < text.size();) {
-        const auto scalar = decodeAt(text, offset);
-        if (isWhitespaceOrNewline(scalar.value)) {
-            gap = !out.empty();
-        } else {
-            if (gap) out += ' ';
-            gap = false;
-            out.append(text.substr(offset, scalar.length));
-        }
-        offset += scalar.length;
-    }
+    std::string out(text);
+    collapseWhitespace(out, 0, out.size());
     return out;
+}
+
+void collapseWhitespace(std::string& text, std::size_t begin, std::size_t end) {
+    // Writing never overtakes reading: a space is written only for white space already read.
+    char* const data = text.data();
+    const std::string_view source(data, end);
+    const auto isASCIIWord = [](unsigned char byte) {
+        return byte < 0x80 && byte != ' ' && !(byte >= '\t' && byte <= '\r');
+    };
+    std::size_t written = 0;
+    bool gap = false;
+    for (std::size_t offset = begin; offset < end;) {
+        // Most text is ASCII: its words move in one piece, without decoding.
+        std::size_t length = 0;
+        while (offset + length < end &&
+               isASCIIWord(static_cast<unsigned char>(data[offset + length])))
+            ++length;
+        bool isSpace = false;
+        if (length == 0) {
+            const auto scalar = decodeAt(source, offset);
+            length = scalar.length;
+            isSpace = isWhitespaceOrNewline(scalar.value);
+        }
+        if (isSpace) {
+            gap = written > 0;
+        } else {
+            if (gap) data[written++] = ' ';
+            gap = false;
+            std::memmove(data + written, data + offset, length);
+            written += length;
+        }
+        offset += length;
+    }
+    text.resize(written);
 }
 
 std::string lowercased(std::string_view text) {

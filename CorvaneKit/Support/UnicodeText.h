@@ -18,6 +18,8 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
 std::string_view trimmingWhitespace(std::string_view text);
 // The pieces between runs of white space and line breaks, joined with single spaces.
 std::string collapsingWhitespace(std::string_view text);
+// The same of text[begin, end), written over `text` from its start, which it then ends.
+void collapseWhitespace(std::string& text, std::size_t begin, std::size_t end);
 
 std::string lowercased(std::string_view text);
 // The first character in title case, the rest in lower case.

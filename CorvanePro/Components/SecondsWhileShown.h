@@ -1,6 +1,7 @@
 #pragma once
-// Calls `tick` once when a widget is shown and then every second until it is hidden: what
-// keeps the live timers of a shown list going without costing anything while it is hidden.
+// Calls `tick` once when a widget is shown and then every second (or every `seconds`) until it
+// is hidden: what keeps the live timers of a shown list going without costing anything while it
+// is hidden. `onShow`, when given, runs before that first tick each time the widget is shown.
 
 #include <QObject>
 #include <QTimer>
@@ -13,7 +14,8 @@ namespace corvane {
 class SecondsWhileShown : public QObject {
 public:
     // Owned by `widget`.
-    SecondsWhileShown(QWidget& widget, std::function<void()> tick);
+    SecondsWhileShown(QWidget& widget, std::function<void()> tick, int seconds = 1,
+                      std::function<void()> onShow = {});
 
     bool isRunning() const { return timer_.isActive(); }
 
@@ -22,6 +24,7 @@ protected:
 
 private:
     std::function<void()> tick_;
+    std::function<void()> onShow_;
     QTimer timer_;
 };
 

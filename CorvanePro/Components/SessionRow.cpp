@@ -65,6 +65,14 @@ void SessionRow::setProps(Props props) {
     update();
 }
 
+void SessionRow::setNow(Date now) {
+    if (now == props_.now) return;
+    const bool timerMoves =
+        LiveTimerText::text(props_.session, now) != LiveTimerText::text(props_.session, props_.now);
+    props_.now = now;
+    if (timerMoves) update();
+}
+
 QString SessionRow::accessibilityIdentifier(const SessionSnapshot& session) {
     return QStringLiteral("session-row-") + QString::fromStdString(session.sessionId);
 }
@@ -189,9 +197,13 @@ void SessionRow::paintEvent(QPaintEvent*) {
 }
 
 void SessionRow::updateAccessibility() {
-    setObjectName(accessibilityIdentifier(props_.session));
-    setAccessibleName(accessibilityLabel(props_.session));
-    setAccessibleDescription(statusText(props_.session.status));
+    // Every name set is an event for assistive technology, wanted only when the name changed.
+    const QString identifier = accessibilityIdentifier(props_.session);
+    const QString name = accessibilityLabel(props_.session);
+    const QString description = statusText(props_.session.status);
+    if (objectName() != identifier) setObjectName(identifier);
+    if (accessibleName() != name) setAccessibleName(name);
+    if (accessibleDescription() != description) setAccessibleDescription(description);
 }
 
 }  // namespace corvane

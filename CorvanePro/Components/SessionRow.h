@@ -42,6 +42,8 @@ public:
 
     const Props& props() const { return props_; }
     void setProps(Props props);
+    // Only the timer depends on the time.
+    void setNow(Date now);
 
     static QString accessibilityIdentifier(const SessionSnapshot& session);
     // "Working", "Waiting for input", "Done", "Errored".

@@ -2,10 +2,20 @@
 
 #include <QScrollBar>
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "CorvanePro/Style/ScrollAreas.h"
 
 namespace corvane {
+namespace {
+
+// A finished session's duration is fixed once it has an end.
+bool timerRuns(const SessionSnapshot& session) {
+    return isActive(session.status) || (!session.finishedAt && !session.lastActivityAt);
+}
+
+}  // namespace
 
 int SessionRowList::Metrics::contentHeight(int rows) const {
     if (rows <= 0) return 0;
@@ -27,65 +37,101 @@ SessionRowList::SessionRowList(Metrics metrics,
     setWidget(content_);
     styleTransparentList(*this);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateTimersInView(); });
     hide();
 }
 
 void SessionRowList::setSessions(const std::vector<SessionSnapshot>& sessions, Date now) {
-    const bool sameRows =
-        std::equal(sessions.begin(), sessions.end(), sessions_.begin(), sessions_.end(),
-                   [](const auto& a, const auto& b) { return a.id == b.id; });
-    sessions_ = sessions;
     now_ = now;
-    if (sameRows) {
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            auto [button, row] = rows_[i];
-            row->setProps(props(sessions_[i]));
-            button->setAccessibleName(row->accessibleName());
+    std::unordered_map<std::string_view, Row> kept;
+    kept.reserve(rows_.size());
+    for (const Row& row : rows_) kept.emplace(row.content->props().session.id, row);
+    std::vector<Row> next;
+    next.reserve(sessions.size());
+    ticking_.clear();
+    bool moved = sessions.size() != rows_.size();
+    for (const SessionSnapshot& session : sessions) {
+        if (timerRuns(session)) ticking_.push_back(next.size());
+        const auto found = kept.find(session.id);
+        if (found == kept.end()) {
+            next.push_back(makeRow(session));
+            moved = true;
+            continue;
         }
-        return;
+        const Row row = found->second;
+        kept.erase(found);
+        moved = moved || row.button != rows_[next.size()].button;
+        refreshRow(row, session);
+        next.push_back(row);
     }
-    rebuildRows();
-    const bool scrolls = static_cast<int>(sessions_.size()) > metrics_.maxVisibleRows;
-    setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    setVisible(!sessions_.empty());
-    placeRows();
+    // Out of the tree at once, deleted later: the clicked row may be the one asking.
+    for (auto& [id, row] : kept) {
+        row.button->setParent(nullptr);
+        row.button->deleteLater();
+    }
+    rows_ = std::move(next);
+    if (moved) {
+        const bool scrolls = static_cast<int>(rows_.size()) > metrics_.maxVisibleRows;
+        setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setVisible(!rows_.empty());
+        placeRows();
+    }
+    updateTimersInView();
+}
+
+void SessionRowList::setNow(Date now) {
+    now_ = now;
+    updateTimersInView();
+}
+
+void SessionRowList::updateTimersInView() {
+    if (ticking_.empty()) return;
+    const int step = metrics_.rowHeight + metrics_.rowSpacing;
+    const int top = std::max(0, verticalScrollBar()->value() - metrics_.padding);
+    const auto first = static_cast<std::size_t>(top / step);
+    const auto last = static_cast<std::size_t>((top + viewport()->height()) / step);
+    for (auto it = std::lower_bound(ticking_.begin(), ticking_.end(), first);
+         it != ticking_.end() && *it <= last; ++it)
+        rows_[*it].content->setNow(now_);
 }
 
 std::vector<RowButton*> SessionRowList::rows() const {
     std::vector<RowButton*> buttons;
-    for (const auto& [button, row] : rows_) buttons.push_back(button);
+    buttons.reserve(rows_.size());
+    for (const Row& row : rows_) buttons.push_back(row.button);
     return buttons;
 }
 
 void SessionRowList::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     placeRows();
+    updateTimersInView();
 }
 
-SessionRow::Props SessionRowList::props(const SessionSnapshot& session) const {
-    return {session, now_, metrics_.style, session.subagentCount};
+SessionRow::Props SessionRowList::props(const SessionSnapshot& session, Date now) const {
+    return {session, now, metrics_.style, session.subagentCount};
 }
 
-void SessionRowList::rebuildRows() {
-    // Out of the tree at once, deleted later: the clicked row may be the one asking.
-    for (auto& [button, row] : rows_) {
-        button->setParent(nullptr);
-        button->deleteLater();
-    }
-    rows_.clear();
-    for (const SessionSnapshot& session : sessions_) {
-        auto* row = new SessionRow(props(session));
-        auto* button = new RowButton(row, metrics_.look, content_);
-        button->setToolTip(QStringLiteral("Jump to this session"));
-        button->setCursor(metrics_.look.cursor);
-        connect(button, &QAbstractButton::clicked, this, [this, id = session.id] {
-            const auto found = std::find_if(sessions_.begin(), sessions_.end(),
-                                            [&](const auto& s) { return s.id == id; });
-            if (found != sessions_.end() && onSelect_) onSelect_(*found);
-        });
-        button->show();
-        rows_.emplace_back(button, row);
-    }
+SessionRowList::Row SessionRowList::makeRow(const SessionSnapshot& session) {
+    auto* content = new SessionRow(props(session, now_));
+    auto* button = new RowButton(content, metrics_.look, content_);
+    button->setToolTip(QStringLiteral("Jump to this session"));
+    button->setCursor(metrics_.look.cursor);
+    // The row's own session at the time of the click, copied: the choice may change the list.
+    connect(button, &QAbstractButton::clicked, this, [this, content] {
+        const SessionSnapshot session = content->props().session;
+        if (onSelect_) onSelect_(session);
+    });
+    button->show();
+    return {button, content};
+}
+
+void SessionRowList::refreshRow(const Row& row, const SessionSnapshot& session) const {
+    if (row.content->props().session == session) return;
+    // A standing timer keeps its time: the row repaints for its session alone.
+    row.content->setProps(props(session, timerRuns(session) ? now_ : row.content->props().now));
+    if (row.button->accessibleName() != row.content->accessibleName())
+        row.button->setAccessibleName(row.content->accessibleName());
 }
 
 void SessionRowList::placeRows() {
@@ -97,9 +143,9 @@ void SessionRowList::placeRows() {
     content_->resize(std::max(0, contentWidth), contentHeight);
     const int step = metrics_.rowHeight + metrics_.rowSpacing;
     for (int i = 0; i < n; ++i)
-        rows_[i].first->setGeometry(metrics_.inset, metrics_.padding + i * step,
-                                    std::max(0, contentWidth - 2 * metrics_.inset),
-                                    metrics_.rowHeight);
+        rows_[i].button->setGeometry(metrics_.inset, metrics_.padding + i * step,
+                                     std::max(0, contentWidth - 2 * metrics_.inset),
+                                     metrics_.rowHeight);
 }
 
 }  // namespace corvane

@@ -1,7 +1,7 @@
 #pragma once
-// The scrolling list of clickable session rows of the panel, the popup and the overview. While
-// the sessions are the same ones in the same order its rows are updated in place; otherwise
-// they are built anew. Hidden while it has no rows.
+// The scrolling list of clickable session rows of the panel, the popup and the overview. Rows are
+// kept by session: a new order moves them, a changed session repaints only its own row, and only
+// sessions new to the list get new rows. Hidden while it has no rows.
 
 #include <QScrollArea>
 #include <functional>
@@ -38,9 +38,12 @@ public:
                    QWidget* parent = nullptr);
 
     void setSessions(const std::vector<SessionSnapshot>& sessions, Date now);
+    // The same sessions at a later time. Only the rows in view whose timer runs are touched;
+    // the others catch up when scrolled into view.
+    void setNow(Date now);
 
     const Metrics& metrics() const { return metrics_; }
-    const std::vector<SessionSnapshot>& sessions() const { return sessions_; }
+    int rowCount() const { return static_cast<int>(rows_.size()); }
     // The rows in display order.
     std::vector<RowButton*> rows() const;
 
@@ -48,16 +51,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    SessionRow::Props props(const SessionSnapshot& session) const;
-    void rebuildRows();
+    struct Row {
+        RowButton* button;
+        SessionRow* content;
+    };
+
+    SessionRow::Props props(const SessionSnapshot& session, Date now) const;
+    Row makeRow(const SessionSnapshot& session);
+    void refreshRow(const Row& row, const SessionSnapshot& session) const;
+    void updateTimersInView();
     void placeRows();
 
     Metrics metrics_;
     std::function<void(const SessionSnapshot&)> onSelect_;
-    std::vector<SessionSnapshot> sessions_;
-    Date now_;
     QWidget* content_;
-    std::vector<std::pair<RowButton*, SessionRow*>> rows_;
+    Date now_;
+    std::vector<Row> rows_;
+    // Where rows_ holds the sessions whose shown time moves with the clock, ascending.
+    std::vector<std::size_t> ticking_;
 };
 
 }  // namespace corvane

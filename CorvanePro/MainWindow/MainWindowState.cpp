@@ -1,6 +1,47 @@
 #include "CorvanePro/MainWindow/MainWindowState.h"
 
+#include "CorvanePro/Model/AppModel.h"
+
 namespace corvane {
+
+QString title(MainSection section) {
+    switch (section) {
+        case MainSection::overview:
+            return QStringLiteral("Overview");
+        case MainSection::history:
+            return QStringLiteral("History");
+        case MainSection::costs:
+            return QStringLiteral("Costs");
+    }
+    return {};
+}
+
+QString symbol(MainSection section) {
+    switch (section) {
+        case MainSection::overview:
+            return QStringLiteral("gauge.with.dots.needle.50percent");
+        case MainSection::history:
+            return QStringLiteral("clock.arrow.circlepath");
+        case MainSection::costs:
+            return QStringLiteral("chart.bar.xaxis");
+    }
+    return {};
+}
+
+MainWindowState::MainWindowState(MainSection section, QObject* parent) : QObject(parent) {
+    setSection(section);
+}
+
+std::unique_ptr<MainWindowState> MainWindowState::historyPreset(const AppModel& model) {
+    auto state = std::make_unique<MainWindowState>(MainSection::history);
+    for (const SessionSnapshot& session : model.visibleSessions()) {
+        if (session.status == SessionStatus::done && session.summaryPath) {
+            state->setSelectedSessionID(QString::fromStdString(session.id));
+            break;
+        }
+    }
+    return state;
+}
 
 void MainWindowState::setSection(MainSection section) {
     if (section == section_) return;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,8 @@
 #include "CorvaneKit/Support/RawValue.h"
 
 namespace corvane {
+
+class AppModel;
 
 enum class MainSection { overview, history, costs };
 
@@ -24,6 +27,11 @@ struct EnumCases<MainSection> {
     }};
 };
 
+// "Overview", "History", "Costs".
+QString title(MainSection section);
+// The sidebar's image of the section.
+QString symbol(MainSection section);
+
 class MainWindowState : public QObject {
     Q_OBJECT
     Q_PROPERTY(corvane::MainSection section READ section WRITE setSection NOTIFY sectionChanged)
@@ -33,6 +41,12 @@ class MainWindowState : public QObject {
 
 public:
     using QObject::QObject;
+    // On that page, nothing selected, no search.
+    explicit MainWindowState(MainSection section, QObject* parent = nullptr);
+
+    // The History page with the first visible finished session that has a written summary
+    // selected; nothing selected when there is none.
+    static std::unique_ptr<MainWindowState> historyPreset(const AppModel& model);
 
     MainSection section() const { return section_; }
     const std::optional<QString>& selectedSessionID() const { return selectedSessionID_; }

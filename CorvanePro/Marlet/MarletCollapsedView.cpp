@@ -64,13 +64,6 @@ double trailingWidth(const MarletCollapsedView::Content& content) {
 }  // namespace
 
 // Where the parts of the bar go, in its own coordinates.
-struct MarletCollapsedView::Parts {
-    QRectF mark;
-    QRectF count;
-    std::optional<QRectF> agentsWord;
-    QRectF trailing;
-};
-
 std::optional<SessionStatus> MarletCollapsedView::dominantStatus(
     const std::vector<SessionSnapshot>& sessions) {
     if (sessions.empty()) return std::nullopt;
@@ -138,7 +131,7 @@ void MarletCollapsedView::setInputs(const MarletGeometry& geometry,
     setAccessibleName(content_.accessibilitySummary);
     if (content_.dot) dot_->setStatus(*content_.dot);
     dot_->setVisible(content_.dot.has_value());
-    placeDot();
+    layOut();
     update();
 }
 
@@ -171,8 +164,9 @@ MarletCollapsedView::Parts MarletCollapsedView::parts() const {
     return p;
 }
 
-void MarletCollapsedView::placeDot() {
-    const QPointF centre = parts().mark.center();
+void MarletCollapsedView::layOut() {
+    parts_ = parts();
+    const QPointF centre = parts_.mark.center();
     const QSize size = dot_->size();
     dot_->move(static_cast<int>(std::lround(centre.x() - size.width() / 2.0)),
                static_cast<int>(std::lround(centre.y() - size.height() / 2.0)));
@@ -180,13 +174,14 @@ void MarletCollapsedView::placeDot() {
 
 void MarletCollapsedView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    placeDot();
+    layOut();
 }
 
 void MarletCollapsedView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Parts p = parts();
+    // Laid out when the inputs or the size change, not at every frame of the dot's pulse.
+    const Parts& p = parts_;
     if (!content_.dot) Icons::paint(painter, p.mark, Icons::productGlyph, Palette::white(0.45));
     countStyle.draw(painter, p.count, Qt::AlignLeft, content_.count,
                     content_.idle ? Palette::white(0.45) : Palette::white(1));

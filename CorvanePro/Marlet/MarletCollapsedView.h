@@ -2,6 +2,7 @@
 // The collapsed panel: how many agents are busy, whether one waits, and the longest working
 // clock or today's cost; wrapped around the camera housing or as a pill. A click opens it.
 
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -55,13 +56,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    struct Parts;
+    struct Parts {
+        QRectF mark;
+        QRectF count;
+        std::optional<QRectF> agentsWord;
+        QRectF trailing;
+    };
     Parts parts() const;
-    void placeDot();
+    // Measures the parts and places the dot.
+    void layOut();
 
     AppModel& model_;
     MarletGeometry geometry_;
     Content content_;
+    Parts parts_;
     StatusDot* dot_;
 };
 

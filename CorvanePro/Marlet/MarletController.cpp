@@ -89,7 +89,7 @@ void MarletController::watchScreens() {
 
 void MarletController::layout(bool expanded) {
     const MarletGeometry& g = state_->geometry();
-    const int count = static_cast<int>(model_.displayedSessions(model_.clock().now()).size());
+    const int count = static_cast<int>(model_.displayedSessions(model_.clock().now())->size());
     const QSizeF size =
         expanded ? g.expandedSize(count, !model_.progress().isComplete) : g.collapsedSize();
     panel_->setFrame(g.panelFrame(size));

@@ -13,6 +13,7 @@
 #include "CorvanePro/Style/Icons.h"
 #include "CorvanePro/Style/Palette.h"
 #include "CorvanePro/Style/Typography.h"
+#include "CorvanePro/Support/DisplayTime.h"
 
 namespace corvane {
 namespace {
@@ -80,10 +81,15 @@ MarletExpandedView::MarletExpandedView(AppModel& model, MarletState& state, Call
     updateMuteButton();
 }
 
-void MarletExpandedView::setInputs(const std::vector<SessionSnapshot>& sessions, Date now) {
-    sessions_ = sessions;
+void MarletExpandedView::setInputs(std::shared_ptr<const std::vector<SessionSnapshot>> sessions,
+                                   Date now) {
     now_ = now;
-    list_->setSessions(sessions_, now_);
+    if (sessions == sessions_) {
+        list_->setNow(now_);
+    } else {
+        sessions_ = std::move(sessions);
+        list_->setSessions(*sessions_, now_);
+    }
     updateMuteButton();
     placeChildren();
     update();
@@ -104,8 +110,8 @@ QString MarletExpandedView::mutedText(Date mutedUntil) {
     const double ms = mutedUntil.secondsSince1970 * 1000.0;
     // Far outside any clock's range the time is left out rather than made up.
     if (!std::isfinite(ms) || std::fabs(ms) > 8.0e15) return QStringLiteral("Muted");
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::LocalTime);
-    return QStringLiteral("Muted until ") + local.time().toString(QStringLiteral("h:mm AP"));
+    return QStringLiteral("Muted until ") +
+           DisplayTime::shortTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms)));
 }
 
 QString MarletExpandedView::todayText(double cost) {
@@ -125,7 +131,7 @@ std::optional<QString> MarletExpandedView::mutedLabel() const {
 MarletExpandedView::Bands MarletExpandedView::bands() const {
     const MarletGeometry& g = state_.geometry();
     const bool showsProgress = !model_.progress().isComplete;
-    const MarletBands heights = g.expandedBands(static_cast<int>(sessions_.size()), showsProgress);
+    const MarletBands heights = g.expandedBands(static_cast<int>(sessions_->size()), showsProgress);
     Bands b;
     b.horizontalPadding = g.hasNotch ? 18 : 16;
     const double w = width();
@@ -190,7 +196,7 @@ void MarletExpandedView::paintEvent(QPaintEvent*) {
 
     // Subtitle: counts, the mute notice and today's cost over a hairline.
     const QRectF line(bandPadding, b.subtitle.top(), width() - 2 * bandPadding, 18);
-    const QString counts = countsText(sessions_);
+    const QString counts = countsText(*sessions_);
     const double countsWidth = countsStyle.width(counts);
     countsStyle.draw(painter, QRectF(line.left(), line.top(), countsWidth, line.height()),
                      Qt::AlignLeft, counts, Palette::white(0.7));
@@ -230,7 +236,7 @@ void MarletExpandedView::paintEvent(QPaintEvent*) {
     }
 
     // The empty state in place of the list.
-    if (sessions_.empty()) {
+    if (sessions_->empty()) {
         const QRectF band = b.list.adjusted(24, 0, -24, 0);
         const double iconSide = 20;
         const double total =

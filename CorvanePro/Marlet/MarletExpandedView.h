@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,7 +30,8 @@ public:
     MarletExpandedView(AppModel& model, MarletState& state, Callbacks callbacks,
                        QWidget* parent = nullptr);
 
-    void setInputs(const std::vector<SessionSnapshot>& sessions, Date now);
+    // The same list as before (by pointer) only moves the rows' timers on.
+    void setInputs(std::shared_ptr<const std::vector<SessionSnapshot>> sessions, Date now);
 
     // "2 working · 1 waiting", or "No agents running".
     static QString countsText(const std::vector<SessionSnapshot>& sessions);
@@ -57,7 +59,8 @@ private:
     AppModel& model_;
     MarletState& state_;
     Callbacks callbacks_;
-    std::vector<SessionSnapshot> sessions_;
+    std::shared_ptr<const std::vector<SessionSnapshot>> sessions_ =
+        std::make_shared<const std::vector<SessionSnapshot>>();
     Date now_;
     MarletIconButton* mute_;
     MarletIconButton* openApp_;

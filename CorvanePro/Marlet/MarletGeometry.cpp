@@ -39,16 +39,19 @@ MarletGeometry MarletGeometry::of(const ScreenInfo& screen) {
         if (rest > 0) notchWidth = rest;
     }
     double barHeight = 24;
+    double topInset = 0;
     if (top > 0) {
         barHeight = top;
     } else {
+        // The work area's top inset: the struts of the desktop's top panels.
         const double menuBar = screen.visibleFrame.top() - screen.frame.top();
-        if (menuBar > 4) barHeight = menuBar;
+        if (menuBar > 4) barHeight = topInset = menuBar;
     }
     return {.screenFrame = screen.frame,
             .hasNotch = top > 0 && notchWidth > 0,
             .notchWidth = notchWidth,
-            .barHeight = barHeight};
+            .barHeight = barHeight,
+            .topInset = topInset};
 }
 
 std::optional<std::size_t> MarletGeometry::preferredScreen(const std::vector<ScreenInfo>& screens) {
@@ -88,7 +91,7 @@ QSizeF MarletGeometry::expandedSize(int rowCount, bool showsProgress) const {
 
 QRectF MarletGeometry::panelFrame(QSizeF size) const {
     const double x = std::round(screenFrame.center().x() - size.width() / 2);
-    return {x, screenFrame.top(), size.width(), size.height()};
+    return {x, screenFrame.top() + topInset, size.width(), size.height()};
 }
 
 }  // namespace corvane

@@ -46,6 +46,8 @@ struct MarletGeometry {
     bool hasNotch = false;
     double notchWidth = 0;
     double barHeight = 0;
+    // How far the desktop's top panels reach into the screen; the panel hangs below them.
+    double topInset = 0;
 
     // Rows of the list that count towards the height; more scroll.
     static constexpr int maxVisibleRows = 7;
@@ -65,7 +67,8 @@ struct MarletGeometry {
     QSizeF expandedSize(int rowCount, bool showsProgress) const;
     // The height of the session list for that many rows (the empty state for none).
     static double listHeight(int rowCount);
-    // Hanging from the top edge of the screen, centred on it; x rounded, y and size exact.
+    // Hanging from the top edge of the screen, or below its top panels, centred on it; x
+    // rounded, y and size exact.
     QRectF panelFrame(QSizeF size) const;
 
     bool operator==(const MarletGeometry&) const = default;

@@ -1,5 +1,6 @@
 #include "CorvanePro/Marlet/MarletPanel.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QRegion>
 #include <cmath>
@@ -22,6 +23,42 @@ xcb_window_t x11Root(xcb_connection_t* connection) {
 
 }  // namespace
 
+// Window managers raise a desktop panel that is clicked over everything in its layer; the stacking
+// order on the root window says when, and only then is it read.
+class MarletPanel::StackingGuard final : public QAbstractNativeEventFilter {
+public:
+    StackingGuard(MarletPanel& panel, xcb_connection_t* connection)
+        : panel_(panel),
+          connection_(connection),
+          root_(x11Root(connection)),
+          stacking_(X11PanelHints::stackingAtom(connection)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~StackingGuard() override {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->window != root_ || change->atom != stacking_ || !panel_.isVisible())
+            return false;
+        const auto window = static_cast<xcb_window_t>(panel_.winId());
+        if (X11PanelHints::dockAbove(connection_, root_, window))
+            X11PanelHints::restackOnTop(connection_, root_, window);
+        return false;
+    }
+
+private:
+    MarletPanel& panel_;
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    xcb_atom_t stacking_;
+};
+
 MarletPanel::MarletPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus) {
@@ -35,7 +72,10 @@ MarletPanel::MarletPanel()
     xcb_connection_t* connection = x11Connection();
     usesMask_ = connection && !X11PanelHints::compositorRunning(connection, 0);
     if (!usesMask_) setAttribute(Qt::WA_TranslucentBackground);
+    if (connection) stackingGuard_ = std::make_unique<StackingGuard>(*this, connection);
 }
+
+MarletPanel::~MarletPanel() = default;
 
 void MarletPanel::setContent(QWidget* content) {
     delete content_;
@@ -57,9 +97,11 @@ void MarletPanel::orderFront() {
         return;
     }
     show();
-    if (xcb_connection_t* connection = x11Connection())
-        X11PanelHints::showOnAllWorkspaces(connection, x11Root(connection),
-                                           static_cast<xcb_window_t>(winId()), true);
+    if (xcb_connection_t* connection = x11Connection()) {
+        const auto window = static_cast<xcb_window_t>(winId());
+        X11PanelHints::markAsDock(connection, window);
+        X11PanelHints::showOnAllWorkspaces(connection, x11Root(connection), window, true);
+    }
 }
 
 void MarletPanel::orderOut() { hide(); }

@@ -7,12 +7,14 @@
 #include <QRectF>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
 class MarletPanel : public QWidget {
 public:
     MarletPanel();
+    ~MarletPanel() override;
 
     // Fills the panel; the panel takes ownership.
     void setContent(QWidget* content);
@@ -40,8 +42,12 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    class StackingGuard;
+
     QWidget* content_ = nullptr;
     bool usesMask_ = false;
+    // Puts the panel back on top when the window manager stacks a desktop panel over it.
+    std::unique_ptr<StackingGuard> stackingGuard_;
 };
 
 }  // namespace corvane

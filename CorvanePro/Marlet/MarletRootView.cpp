@@ -11,6 +11,7 @@
 #include "CorvanePro/Marlet/MarletState.h"
 #include "CorvanePro/Model/AppModel.h"
 #include "CorvanePro/Style/Palette.h"
+#include "CorvanePro/Style/ToolTips.h"
 
 namespace corvane {
 namespace {
@@ -52,6 +53,7 @@ MarletRootView::MarletRootView(AppModel& model, MarletState& state, Callbacks ca
                                        this)),
       transition_(new QVariantAnimation(this)) {
     setPalette(Palette::dark());
+    ToolTips::followWidgetPalettes();
     setAttribute(Qt::WA_TranslucentBackground);
     collapsed_->onClick = [this] {
         if (callbacks_.onToggle) callbacks_.onToggle();
@@ -75,7 +77,7 @@ MarletRootView::MarletRootView(AppModel& model, MarletState& state, Callbacks ca
     connect(&model_, &AppModel::progressChanged, this, [this] { refresh(); });
     connect(&model_.settings(), &AppSettings::mutedUntilChanged, this, [this] { refresh(); });
 
-    lastCount_ = model_.displayedSessions(now()).size();
+    lastCount_ = model_.displayedSessions(now())->size();
     lastComplete_ = model_.progress().isComplete;
     refresh();
     finishTransition();
@@ -86,25 +88,25 @@ Date MarletRootView::now() const { return fixedNow_ ? *fixedNow_ : model_.clock(
 void MarletRootView::refresh() {
     now_ = now();
     sessions_ = model_.displayedSessions(now_);
-    collapsed_->setInputs(state_.geometry(), sessions_, now_);
+    collapsed_->setInputs(state_.geometry(), *sessions_, now_);
     expanded_->setInputs(sessions_, now_);
     placeChildren();
     if (onShapeChanged) onShapeChanged();
     update();
 
     const bool complete = model_.progress().isComplete;
-    const bool countChanged = sessions_.size() != lastCount_;
+    const bool countChanged = sessions_->size() != lastCount_;
     const bool completeChanged = complete != lastComplete_;
-    lastCount_ = sessions_.size();
+    lastCount_ = sessions_->size();
     lastComplete_ = complete;
     if ((countChanged || completeChanged) && callbacks_.onRowsChanged)
-        callbacks_.onRowsChanged(static_cast<int>(sessions_.size()));
+        callbacks_.onRowsChanged(static_cast<int>(sessions_->size()));
 }
 
 QSizeF MarletRootView::collapsedSize() const { return state_.geometry().collapsedSize(); }
 
 QSizeF MarletRootView::expandedSize() const {
-    return state_.geometry().expandedSize(static_cast<int>(sessions_.size()),
+    return state_.geometry().expandedSize(static_cast<int>(sessions_->size()),
                                           !model_.progress().isComplete);
 }
 

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,7 +40,7 @@ public:
     // Redraws at the current time; the timeline calls it every second while on screen.
     void refresh();
     Date now() const;
-    const std::vector<SessionSnapshot>& sessions() const { return sessions_; }
+    const std::vector<SessionSnapshot>& sessions() const { return *sessions_; }
 
     // The shape's size and corner radii now (between the two states while morphing).
     QSizeF shapeSize() const;
@@ -74,7 +75,8 @@ private:
     MarletState& state_;
     Callbacks callbacks_;
     std::optional<Date> fixedNow_;
-    std::vector<SessionSnapshot> sessions_;
+    std::shared_ptr<const std::vector<SessionSnapshot>> sessions_ =
+        std::make_shared<const std::vector<SessionSnapshot>>();
     Date now_;
     std::size_t lastCount_ = 0;
     bool lastComplete_ = true;

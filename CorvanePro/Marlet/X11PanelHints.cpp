@@ -23,7 +23,66 @@ constexpr std::array<const char*, 6> atomNames{"_NET_WM_DESKTOP",
                                                "_NET_WM_STATE_SKIP_TASKBAR",
                                                "_NET_WM_STATE_SKIP_PAGER"};
 
+std::vector<xcb_atom_t> atomList(xcb_connection_t* connection, xcb_window_t window,
+                                 xcb_atom_t property, xcb_atom_t type) {
+    std::vector<xcb_atom_t> values;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
+    if (!reply) return values;
+    if (reply->format == 32 && reply->type == type) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+bool usable(xcb_connection_t* connection, xcb_window_t window) {
+    return connection && !xcb_connection_has_error(connection) && window != XCB_WINDOW_NONE;
+}
+
 }  // namespace
+
+void markAsDock(xcb_connection_t* connection, xcb_window_t window) {
+    if (!usable(connection, window)) return;
+    const xcb_atom_t type = X11Requests::internAtom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dock = X11Requests::internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    if (type == XCB_ATOM_NONE || dock == XCB_ATOM_NONE) return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1,
+                        &dock);
+    xcb_flush(connection);
+}
+
+bool dockAbove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window) {
+    if (!usable(connection, window)) return false;
+    const xcb_atom_t type = X11Requests::internAtom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dock = X11Requests::internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    const std::vector<xcb_atom_t> stacking =
+        atomList(connection, root, stackingAtom(connection), XCB_ATOM_WINDOW);
+    // Bottom to top: only the windows after this one are above it.
+    const auto self = std::find(stacking.begin(), stacking.end(), window);
+    if (self == stacking.end()) return false;
+    return std::any_of(std::next(self), stacking.end(), [&](xcb_window_t other) {
+        const auto types = atomList(connection, other, type, XCB_ATOM_ATOM);
+        return std::find(types.begin(), types.end(), dock) != types.end();
+    });
+}
+
+void restackOnTop(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window) {
+    if (!usable(connection, window)) return;
+    constexpr std::uint32_t sourcePager = 2;
+    constexpr std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    const xcb_atom_t restack = X11Requests::internAtom(connection, "_NET_RESTACK_WINDOW");
+    if (restack != XCB_ATOM_NONE)
+        X11Requests::sendToRoot(connection, root, window, restack,
+                                {sourcePager, XCB_WINDOW_NONE, above, 0, 0});
+    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(connection);
+}
+
+xcb_atom_t stackingAtom(xcb_connection_t* connection) {
+    return X11Requests::internAtom(connection, "_NET_CLIENT_LIST_STACKING");
+}
 
 void showOnAllWorkspaces(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
                          bool mapped) {

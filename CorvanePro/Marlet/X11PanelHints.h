@@ -11,6 +11,20 @@ namespace corvane::X11PanelHints {
 void showOnAllWorkspaces(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
                          bool mapped);
 
+// A dock, like the desktop's own panels, so that window managers keep it in their layer rather
+// than below it. Written on the mapped window, after Qt has written its own type.
+void markAsDock(xcb_connection_t* connection, xcb_window_t window);
+
+// True when the window manager stacks a dock (a desktop panel) above `window`, as it does once the
+// user clicks that panel.
+bool dockAbove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window);
+
+// Asks the window manager to put `window` on top of its layer again.
+void restackOnTop(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window);
+
+// The root property whose changes report a new stacking order.
+xcb_atom_t stackingAtom(xcb_connection_t* connection);
+
 // True when a compositing manager owns _NET_WM_CM_S<screen>.
 bool compositorRunning(xcb_connection_t* connection, int screen);
 

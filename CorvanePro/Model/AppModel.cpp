@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Pricing/PricingStore.h"
 #include "CorvaneKit/Summary/SummaryWriter.h"
@@ -86,19 +87,19 @@ void AppModel::start() {
     monitor_->setOnUpdate([self](const MonitorUpdate& update) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, update] {
-                if (self) self->apply(update);
+            [self, update]() mutable {
+                if (self) self->apply(std::move(update));
             },
             Qt::QueuedConnection);
     });
     monitor_->start();
 }
 
-void AppModel::apply(const MonitorUpdate& update) {
+void AppModel::apply(MonitorUpdate update) {
     setProgress(update.progress);
     if (update.includesSessions) {
-        setSessions(update.sessions);
-        setProcesses(update.processes);
+        setSessions(std::move(update.sessions));
+        setProcesses(std::move(update.processes));
         refreshHostCache();
         setIndexingProblem(update.indexingProblem);
     }
@@ -164,7 +165,11 @@ void AppModel::replaceSessions(Snapshots sessions) {
 
 void AppModel::setSessions(Snapshots sessions) {
     std::stable_sort(sessions.begin(), sessions.end(), SessionLists::recencyOrder);
-    update(this, sessions_, std::move(sessions), &AppModel::sessionsChanged);
+    if (sessions == sessions_) return;
+    sessions_ = std::move(sessions);
+    displayed_.list.reset();
+    dayCost_.reset();
+    emit sessionsChanged();
 }
 
 void AppModel::setProgress(IndexingProgress progress) {
@@ -202,8 +207,16 @@ AppModel::Snapshots AppModel::visibleSessions() const { return SessionLists::vis
 
 AppModel::Snapshots AppModel::activeSessions() const { return SessionLists::active(sessions_); }
 
-AppModel::Snapshots AppModel::displayedSessions(Date now) const {
-    return SessionLists::displayed(sessions_, settings_->recentSessionMinutes(), now);
+std::shared_ptr<const AppModel::Snapshots> AppModel::displayedSessions(Date now) const {
+    const std::int64_t minutes = settings_->recentSessionMinutes();
+    // A clock set back may bring finished sessions back into the window.
+    if (!displayed_.list || displayed_.recentMinutes != minutes || now < displayed_.from ||
+        !(now < displayed_.until)) {
+        auto list =
+            std::make_shared<const Snapshots>(SessionLists::displayed(sessions_, minutes, now));
+        displayed_ = {list, minutes, now, SessionLists::displayedUntil(*list, minutes, now)};
+    }
+    return displayed_.list;
 }
 
 std::int64_t AppModel::workingCount() const {
@@ -214,7 +227,12 @@ std::int64_t AppModel::waitingCount() const {
     return SessionLists::count(sessions_, SessionStatus::waiting);
 }
 
-double AppModel::cost(Date date) const { return SessionLists::cost(sessions_, date); }
+double AppModel::cost(Date date) const {
+    std::string day = LogTime::dayKey(date);
+    if (!dayCost_ || dayCost_->first != day)
+        dayCost_.emplace(std::move(day), SessionLists::cost(sessions_, date));
+    return dayCost_->second;
+}
 
 std::vector<DailyCost> AppModel::dailyCosts(std::int64_t days, Date now) const {
     return SessionLists::dailyCosts(sessions_, days, now);

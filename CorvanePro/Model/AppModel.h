@@ -106,7 +106,7 @@ public:
     // only the first call does anything.
     void start();
     // Main thread only.
-    void apply(const MonitorUpdate& update);
+    void apply(MonitorUpdate update);
     // Shows these sessions without any monitor (demo scenes): progress n of n, complete.
     void replaceSessions(Snapshots sessions);
 
@@ -128,12 +128,16 @@ public:
     // Called at most once per settings store, when a jump shows that windows cannot be raised.
     void setOnAccessibilityGuideNeeded(std::function<void()> callback);
 
-    // Lists and totals, computed afresh at every call (see SessionLists).
+    // Lists and totals (see SessionLists).
     Snapshots visibleSessions() const;
     Snapshots activeSessions() const;
-    Snapshots displayedSessions(Date now) const;
+    // The same list, by pointer, until the sessions, the recent window or the passing of time
+    // change what it holds: the views refresh every second, and a long list is not rebuilt for
+    // that.
+    std::shared_ptr<const Snapshots> displayedSessions(Date now) const;
     std::int64_t workingCount() const;
     std::int64_t waitingCount() const;
+    // Kept for the day until the sessions change.
     double cost(Date date) const;
     std::vector<DailyCost> dailyCosts(std::int64_t days, Date now) const;
     std::vector<std::pair<std::string, double>> costByModel(std::int64_t days, Date now) const;
@@ -194,6 +198,16 @@ private:
     Configuration configuration_;
     std::shared_ptr<const Clock> clock_;
     Snapshots sessions_;
+    // What displayedSessions(now) answers for now in [from, until) and these recent minutes.
+    struct DisplayedList {
+        std::shared_ptr<const Snapshots> list;
+        std::int64_t recentMinutes = 0;
+        Date from;
+        Date until;
+    };
+    mutable DisplayedList displayed_;
+    // Today's cost by its day key.
+    mutable std::optional<std::pair<std::string, double>> dayCost_;
     IndexingProgress progress_;
     Processes processes_;
     PricingTable pricing_;

@@ -50,6 +50,12 @@ std::optional<Date> addingDays(Date date, std::int64_t days) {
     return midnight(*parts);
 }
 
+std::optional<int> weekday(Date date) {
+    const auto parts = brokenDown(date);
+    if (!parts) return std::nullopt;
+    return parts->tm_wday + 1;
+}
+
 std::optional<Date> startOfDay(std::string_view dayKey) {
     // "YYYY-MM-DD", the year possibly longer.
     if (dayKey.size() < 10 || dayKey[dayKey.size() - 3] != '-' ||

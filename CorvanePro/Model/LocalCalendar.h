@@ -16,6 +16,9 @@ std::optional<Date> startOfDay(Date date);
 // The start of the day `days` calendar days after the one holding `date`.
 std::optional<Date> addingDays(Date date, std::int64_t days);
 
+// The day of the week of `date`, Sunday = 1 to Saturday = 7; absent when the system cannot say.
+std::optional<int> weekday(Date date);
+
 // The start of the day that a day key ("2025-01-31") names; absent for any other text.
 std::optional<Date> startOfDay(std::string_view dayKey);
 

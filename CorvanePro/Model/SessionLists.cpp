@@ -20,6 +20,21 @@ Snapshots sorted(Snapshots list, bool (*order)(const SessionSnapshot&, const Ses
     return list;
 }
 
+// Seconds in `recentMinutes`, saturated.
+double recentWindow(std::int64_t recentMinutes) {
+    std::int64_t seconds = 0;
+    if (__builtin_mul_overflow(recentMinutes, std::int64_t{60}, &seconds)) {
+        seconds = recentMinutes < 0 ? std::numeric_limits<std::int64_t>::min()
+                                    : std::numeric_limits<std::int64_t>::max();
+    }
+    return static_cast<double>(seconds);
+}
+
+// What a finished session's recency is measured from.
+std::optional<Date> recentReference(const SessionSnapshot& s) {
+    return s.finishedAt ? s.finishedAt : s.lastActivityAt;
+}
+
 // The day key of the first of `days` days ending today.
 std::optional<std::string> firstDayKey(std::int64_t days, Date now) {
     const auto today = LocalCalendar::startOfDay(now);
@@ -58,23 +73,30 @@ Snapshots active(const Snapshots& sessions) {
 }
 
 Snapshots displayed(const Snapshots& sessions, std::int64_t recentMinutes, Date now) {
-    std::int64_t seconds = 0;
-    if (__builtin_mul_overflow(recentMinutes, std::int64_t{60}, &seconds)) {
-        seconds = recentMinutes < 0 ? std::numeric_limits<std::int64_t>::min()
-                                    : std::numeric_limits<std::int64_t>::max();
-    }
-    const auto window = static_cast<double>(seconds);
+    const double window = recentWindow(recentMinutes);
     Snapshots list;
     for (const auto& s : sessions) {
         if (s.countedInParent) continue;
         if (!isActive(s.status)) {
-            const auto reference = s.finishedAt ? s.finishedAt : s.lastActivityAt;
+            const auto reference = recentReference(s);
             // A reference time after now counts as recent.
             if (!reference || !(now.timeIntervalSince(*reference) < window)) continue;
         }
         list.push_back(s);
     }
     return sorted(std::move(list), activeOrder);
+}
+
+Date displayedUntil(const Snapshots& displayed, std::int64_t recentMinutes, Date now) {
+    const double window = recentWindow(recentMinutes);
+    double until = Date::distantFuture().secondsSince1970;
+    for (const auto& s : displayed) {
+        if (isActive(s.status)) continue;
+        if (const auto reference = recentReference(s))
+            until = std::min(until, reference->secondsSince1970 + window);
+    }
+    // Never before now: a list that is already out of date is made again at the next call.
+    return Date(std::max(until, now.secondsSince1970));
 }
 
 std::int64_t count(const Snapshots& sessions, SessionStatus status) {
@@ -126,12 +148,15 @@ std::vector<DailyCost> dailyCosts(const Snapshots& sessions, std::int64_t days, 
 std::vector<std::pair<std::string, double>> costByModel(const Snapshots& sessions,
                                                         std::int64_t days, Date now) {
     // Unlike the daily costs, a start the calendar cannot form falls back to today.
-    const auto startKey = firstDayKey(days, now).value_or(LogTime::dayKey(now));
+    const std::string todayKey = LogTime::dayKey(now);
+    const auto startKey = firstDayKey(days, now).value_or(todayKey);
     std::map<std::string, double> totals;
     for (const auto& s : sessions) {
         if (s.countedInParent || !(s.cost > 0)) continue;
+        // The same days as the daily costs, so a model's share of their total stays within 100 %.
         double inRange = 0;
-        for (auto entry = s.costByDay.lower_bound(startKey); entry != s.costByDay.end(); ++entry) {
+        for (auto entry = s.costByDay.lower_bound(startKey);
+             entry != s.costByDay.end() && entry->first <= todayKey; ++entry) {
             inRange += entry->second;
         }
         if (!(inRange > 0)) continue;

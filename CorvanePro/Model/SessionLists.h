@@ -30,6 +30,9 @@ Snapshots active(const Snapshots& sessions);
 // The visible active sessions and those finished (else last active) less than `recentMinutes`
 // before `now`, in active order.
 Snapshots displayed(const Snapshots& sessions, std::int64_t recentMinutes, Date now);
+// When the first of the finished sessions in `displayed` (a result of displayed() at `now`)
+// leaves the recent window; the distant future when none will.
+Date displayedUntil(const Snapshots& displayed, std::int64_t recentMinutes, Date now);
 std::int64_t count(const Snapshots& sessions, SessionStatus status);
 
 // The visible sessions' cost on the local day holding `date`, US dollars.

@@ -9,6 +9,8 @@
 #include <QStringView>
 #include <algorithm>
 
+#include "CorvaneKit/Support/FileContents.h"
+
 namespace corvane {
 namespace {
 
@@ -58,10 +60,10 @@ QString escapedString(const QString& value) {
 // The keys of the [Desktop Entry] group, values as written.
 QHash<QString, QString> readEntry(const QString& path) {
     QHash<QString, QString> keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return keys;
+    const auto bytes = readWholeFile(QFile::encodeName(path).toStdString());
+    if (!bytes) return keys;
     bool inGroup = false;
-    for (const QByteArray& rawLine : file.readAll().split('\n')) {
+    for (const QByteArray& rawLine : QByteArray::fromStdString(*bytes).split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.startsWith(u'[')) {
             inGroup = line == group;
@@ -81,7 +83,13 @@ LaunchAtLogin::LaunchAtLogin(QString entryPath, QString executablePath)
 
 LaunchAtLogin LaunchAtLogin::forCurrentUser() {
     return LaunchAtLogin(defaultEntryPath(QProcessEnvironment::systemEnvironment()),
-                         QCoreApplication::applicationFilePath());
+                         programPath(QStringLiteral(CORVANE_INSTALLED_PROGRAM),
+                                     QCoreApplication::applicationFilePath()));
+}
+
+QString LaunchAtLogin::programPath(const QString& installed, const QString& running) {
+    const QFileInfo program(installed);
+    return program.isFile() && program.isExecutable() ? installed : running;
 }
 
 QString LaunchAtLogin::defaultEntryPath(const QProcessEnvironment& environment) {

@@ -14,12 +14,15 @@ public:
 
     // The entry at `entryPath` starts `executablePath`.
     LaunchAtLogin(QString entryPath, QString executablePath);
-    // This executable, with the entry under the environment's autostart folder.
+    // The installed program, else this executable, with the entry under the environment's
+    // autostart folder.
     static LaunchAtLogin forCurrentUser();
 
     // $XDG_CONFIG_HOME/autostart/corvane-pro.desktop; XDG_CONFIG_HOME defaults to ~/.config
     // when unset, empty or relative.
     static QString defaultEntryPath(const QProcessEnvironment& environment);
+    // `installed` when a program is installed there, else `running`.
+    static QString programPath(const QString& installed, const QString& running);
     // The Exec value that starts `executablePath` with no arguments, quoted and escaped by the
     // desktop-entry rules.
     static QString execValue(const QString& executablePath);

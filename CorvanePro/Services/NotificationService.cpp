@@ -83,9 +83,11 @@ void NotificationService::post(const NotificationIntent& intent) {
     const QVariantMap hints{
         {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))},
         {QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
+        {QStringLiteral("image-path"), icon},
+        {QStringLiteral("desktop-entry"), AppIcon::themeName()},
     };
     QDBusMessage call = methodCall(QStringLiteral("Notify"));
-    call << QStringLiteral("Corvane Pro") << replaces << QString() << busText(intent.title)
+    call << QStringLiteral("Corvane Pro") << replaces << icon << busText(intent.title)
          << (markup ? body.toHtmlEscaped() : body)
          << QStringList{defaultActionIdentifier, QStringLiteral("Open"), muteActionIdentifier,
                         muteActionTitle}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CorvaneKit/Notifications/NotificationSink.h"
+#include "CorvanePro/Style/AppIcon.h"
 
 class QDBusPendingCallWatcher;
 
@@ -45,6 +46,8 @@ public:
 
     std::function<void(const QString& sessionID)> onOpenSession;
     std::function<void()> onMute;
+    // Sent as the icon of every notification: a name in the icon theme or a file URI.
+    QString icon = AppIcon::themeName();
 
 private slots:
     void actionInvoked(uint id, const QString& action);

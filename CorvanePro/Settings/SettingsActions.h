@@ -18,6 +18,8 @@ struct SettingsActions {
     std::function<void(PermissionCompletion completion)> requestNotifications;
     std::function<void(StatusCompletion completion)> notificationStatus;
     std::function<void()> showOnboarding;
+    // Whether the panel's hot key is grabbed now (another program may hold it).
+    std::function<bool()> isHotKeyRegistered;
 };
 
 }  // namespace corvane

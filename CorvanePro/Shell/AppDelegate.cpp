@@ -1,9 +1,10 @@
 #include "CorvanePro/Shell/AppDelegate.h"
 
+#include "CorvanePro/MainWindow/MainView.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
@@ -11,6 +12,11 @@
 #include "CorvaneKit/Model/SessionStatus.h"
 #include "CorvanePro/Marlet/MarletPanel.h"
 #include "CorvanePro/Marlet/MarletState.h"
+#include "CorvanePro/Onboarding/AccessibilityGuideView.h"
+#include "CorvanePro/Onboarding/OnboardingView.h"
+#include "CorvanePro/Settings/SettingsView.h"
+#include "CorvanePro/Shell/AboutBox.h"
+#include "CorvanePro/Style/AppIcon.h"
 
 namespace corvane {
 namespace {
@@ -44,7 +50,11 @@ AppDelegate::AppDelegate(LaunchOptions options, Environment environment, QObject
       frames_(environment_.makeFrameStore()),
       notifications_(std::make_shared<NotificationService>(environment_.bus)),
       windows_(*frames_),
-      hotKey_(environment_.hotKeyDisplay) {}
+      hotKey_(environment_.hotKeyDisplay) {
+    // Super is Qt's Meta.
+    toggleMarletKey_.setShortcut(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_A));
+    connect(&toggleMarletKey_, &QAction::triggered, this, &AppDelegate::toggleMarlet);
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -96,6 +106,12 @@ void AppDelegate::startNormal() {
     configuration.paths = environment_.paths;
     model_ = std::make_unique<AppModel>(std::move(settings), std::move(configuration),
                                         notifications_, environment_.modelServices);
+
+    // A notification server reads the icon from a file: the theme's, or a copy of ours.
+    if (QString icon = AppIcon::fileURI(QString::fromStdString(environment_.paths.supportFolder));
+        !icon.isEmpty()) {
+        notifications_->icon = std::move(icon);
+    }
 
     const QPointer self(this);
     notifications_->onOpenSession = [self](const QString& id) {
@@ -178,8 +194,9 @@ std::unique_ptr<QMenu> AppDelegate::makeMainMenu() {
     };
     add(QStringLiteral("Show Corvane Window"), QKeySequence(Qt::CTRL | Qt::Key_0),
         &AppDelegate::openMainWindow);
-    // The global hot key's combination (Super is Qt's Meta), for when the hot key is off.
-    add(QStringLiteral("Show or Hide the Marlet"), QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_A),
+    // The key is named as everywhere else; Qt would spell it "Meta+Shift+A" here and a tray's
+    // exported menu "Shift+Super+A", so the combination itself lives on a window action.
+    add(QStringLiteral("Show or Hide the Marlet\t") + HotKeyService::panelHotKeyText, {},
         &AppDelegate::toggleMarlet);
     add(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
         &AppDelegate::openSettings);
@@ -196,10 +213,7 @@ std::unique_ptr<QMenu> AppDelegate::makeMainMenu() {
 }
 
 void AppDelegate::showAbout() {
-    auto* about = new QMessageBox(
-        QMessageBox::NoIcon, QStringLiteral("About Corvane Pro"),
-        QStringLiteral("Corvane Pro %1").arg(QCoreApplication::applicationVersion()),
-        QMessageBox::Ok);
+    auto* about = new AboutBox;
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->show();
 }
@@ -207,21 +221,46 @@ void AppDelegate::showAbout() {
 // The windows open with their frame and title; their views fill them as those come.
 void AppDelegate::openMainWindow() {
     if (!model_) return;
-    show(Kind::main, QStringLiteral("Corvane Pro"), true, QSize(1180, 740));
+    show(Kind::main, QStringLiteral("Corvane Pro"), true, QSize(1180, 740),
+         [this] { return new MainView(*model_, mainState_); });
 }
 
 void AppDelegate::openSettings() {
     if (!model_) return;
-    show(Kind::settings, QStringLiteral("Corvane Pro Settings"), false, QSize(720, 520));
+    show(Kind::settings, QStringLiteral("Corvane Pro Settings"), false,
+         QSize(SettingsView::width, SettingsView::height), [this]() -> QWidget* {
+             return new SettingsView(*model_, makeSettingsActions(), environment_.views);
+         });
 }
 
 void AppDelegate::showOnboarding() {
     if (!model_) return;
-    show(Kind::onboarding, QStringLiteral("Welcome to Corvane"), false, QSize(600, 480));
+    show(Kind::onboarding, QStringLiteral("Welcome to Corvane"), false,
+         QSize(OnboardingView::width, OnboardingView::height), [this]() -> QWidget* {
+             const QPointer self(this);
+             return new OnboardingView(
+                 *model_,
+                 [self](SettingsActions::PermissionCompletion completion) {
+                     if (self) self->requestNotificationPermission(std::move(completion));
+                 },
+                 [self] {
+                     if (self) self->finishOnboarding();
+                 },
+                 environment_.views.loginItem);
+         });
 }
 
 void AppDelegate::showAccessibilityGuide() {
-    show(Kind::accessibility, QStringLiteral("Jump to Sessions"), false, QSize(520, 360));
+    show(Kind::accessibility, QStringLiteral("Jump to Sessions"), false,
+         QSize(AccessibilityGuideView::width, AccessibilityGuideView::height),
+         [this]() -> QWidget* {
+             const QPointer self(this);
+             return new AccessibilityGuideView(
+                 [self] {
+                     if (self) self->closeAccessibilityGuide();
+                 },
+                 environment_.views.resolved().isWindowControlAvailable);
+         });
 }
 
 void AppDelegate::closeAccessibilityGuide() { windows_.close(Kind::accessibility); }
@@ -232,6 +271,7 @@ void AppDelegate::show(Kind kind, const QString& title, bool resizable, QSize si
     // The menu's shortcuts work in every window of the program.
     QWidget* window = windows_.window(kind);
     if (window && mainMenu_) window->addActions(mainMenu_->actions());
+    if (window) window->addAction(&toggleMarletKey_);
 }
 
 void AppDelegate::toggleMarlet() {
@@ -318,6 +358,7 @@ SettingsActions AppDelegate::makeSettingsActions() {
     actions.showOnboarding = [self] {
         if (self) self->showOnboarding();
     };
+    actions.isHotKeyRegistered = [self] { return self && self->hotKey_.isRegistered(); };
     return actions;
 }
 

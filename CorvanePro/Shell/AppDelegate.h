@@ -3,6 +3,7 @@
 // item, the windows and the services, routes the menu's actions and notification clicks, and
 // stops the monitor at the end. Main thread only; every callback it hands out holds it weakly.
 
+#include <QAction>
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QObject>
@@ -18,6 +19,7 @@
 #include "CorvanePro/Services/HotKeyService.h"
 #include "CorvanePro/Services/NotificationService.h"
 #include "CorvanePro/Settings/SettingsActions.h"
+#include "CorvanePro/Settings/SettingsEnvironment.h"
 #include "CorvanePro/Shell/LaunchOptions.h"
 #include "CorvanePro/Shell/LaunchSeams.h"
 #include "CorvanePro/Shell/WindowManager.h"
@@ -49,6 +51,8 @@ public:
         // Null: the application's screens.
         std::function<std::vector<ScreenInfo>()> screens;
         LaunchSeams seams;
+        // What the settings, welcome and guide windows use of the desktop.
+        SettingsEnvironment views;
         // Ends the event loop with a status.
         std::function<void(int status)> exit;
 
@@ -121,6 +125,8 @@ private:
     MainWindowState mainState_;
     std::unique_ptr<TestModeRunnerInterface> testRunner_;
     std::unique_ptr<QMenu> mainMenu_;
+    // The hot key's combination inside the program's windows, for when the hot key is off.
+    QAction toggleMarletKey_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<MarletController> marlet_;
     std::unique_ptr<StatusItemController> statusItem_;

@@ -34,6 +34,17 @@ struct LaunchOptions {
     static std::optional<QString> value(const QString& flag, const QStringList& arguments);
 
     bool operator==(const LaunchOptions&) const = default;
+
+    // What a command line that asks for no mode gets: printed, then the process ends.
+    struct Reply {
+        int exitStatus = 0;
+        QString standardOutput;
+        QString standardError;
+    };
+
+    // The answer to "--help", "-h", "--version" or the first unknown option, whichever comes
+    // first; absent when the program should start. Qt's own options count as known.
+    static std::optional<Reply> reply(const QStringList& arguments);
 };
 
 template <>

@@ -5,8 +5,10 @@
 #include <QSessionManager>
 #include <cstdio>
 
+#include "CorvanePro/Shell/DisplayProbe.h"
 #include "CorvanePro/Shell/SingleInstance.h"
 #include "CorvanePro/Shell/TerminationSignals.h"
+#include "CorvanePro/Style/AppIcon.h"
 
 namespace corvane {
 
@@ -16,25 +18,40 @@ QByteArray requestedPlatform(LaunchOptions::Mode mode, const QProcessEnvironment
         mode == LaunchOptions::Mode::normal || mode == LaunchOptions::Mode::testMode;
     const bool chosen = !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() ||
                         arguments.contains(QStringLiteral("-platform"));
+    if (chosen) return {};
     // The panel's placement and the window activation need X11 (or XWayland).
-    return showsWindows && !chosen ? QByteArrayLiteral("xcb") : QByteArray();
+    if (showsWindows) return QByteArrayLiteral("xcb");
+    // The renders need no display at all.
+    const bool renders =
+        mode == LaunchOptions::Mode::screenshots || mode == LaunchOptions::Mode::captures;
+    return renders ? QByteArrayLiteral("offscreen") : QByteArray();
 }
 
 int runProgram(int argc, char** argv, LaunchSeams seams) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    // Help, version and mistakes on the command line need neither a display nor the instance.
+    if (const auto reply = LaunchOptions::reply(arguments)) {
+        std::fputs(reply->standardOutput.toLocal8Bit().constData(), stdout);
+        std::fputs(reply->standardError.toLocal8Bit().constData(), stderr);
+        return reply->exitStatus;
+    }
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const LaunchOptions options = LaunchOptions::parse(arguments, environment, QDir::currentPath());
-    if (const QByteArray platform = requestedPlatform(options.mode, environment, arguments);
-        !platform.isEmpty()) {
-        qputenv("QT_QPA_PLATFORM", platform);
+    const QByteArray platform = requestedPlatform(options.mode, environment, arguments);
+    if (!DisplayProbe::platformReachable(platform, environment, arguments)) {
+        std::fputs("Corvane Pro needs a graphical desktop: no X display could be opened.\n",
+                   stderr);
+        return 1;
     }
+    if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
 
     QApplication application(argc, argv);
     QApplication::setOrganizationName(AppSettings::organizationName);
     QApplication::setApplicationName(AppSettings::applicationName);
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("corvane-pro"));
+    QGuiApplication::setDesktopFileName(AppIcon::themeName());
+    QApplication::setWindowIcon(AppIcon::icon());
     // Only the quit action ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -11,8 +11,9 @@
 
 namespace corvane {
 
-// The Qt platform to ask for: "xcb" for the modes that show windows on the desktop when the
-// user chose none (QT_QPA_PLATFORM or "-platform"); empty leaves the choice to Qt.
+// The Qt platform to ask for when the user chose none (QT_QPA_PLATFORM or "-platform"): "xcb" for
+// the modes that show windows on the desktop, "offscreen" for the renders; else empty, which
+// leaves the choice to Qt.
 QByteArray requestedPlatform(LaunchOptions::Mode mode, const QProcessEnvironment& environment,
                              const QStringList& arguments);
 

@@ -1,11 +1,14 @@
 #include "CorvanePro/Shell/WindowManager.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "CorvanePro/Style/AppIcon.h"
 
 namespace corvane {
 namespace {
@@ -25,6 +28,19 @@ protected:
 private:
     std::function<void(QWidget*)> onClose_;
 };
+
+// Close and minimise, as a window menu would offer them.
+void addWindowShortcuts(QWidget* window) {
+    const auto add = [window](QKeySequence key, auto action) {
+        auto* item = new QAction(window);
+        item->setShortcut(key);
+        item->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(item, &QAction::triggered, window, [window, action] { action(window); });
+        window->addAction(item);
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_W), [](QWidget* w) { w->close(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_M), [](QWidget* w) { w->showMinimized(); });
+}
 
 void center(QWidget* window) {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -71,6 +87,8 @@ void WindowManager::show(Kind kind, const QString& title, bool resizable, QSize 
     // Only the quit action ends the program, never the last window closing.
     window->setAttribute(Qt::WA_QuitOnClose, false);
     window->setWindowTitle(title);
+    window->setWindowIcon(AppIcon::icon());
+    addWindowShortcuts(window);
     window->setObjectName(QString::fromUtf8(rawValue(kind)));
 
     auto* layout = new QVBoxLayout(window);

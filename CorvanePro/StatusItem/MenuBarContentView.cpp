@@ -287,8 +287,14 @@ void MenuBarContentView::refresh() {
     progress_->setVisible(!progress.isComplete);
     progress_->set(progress.fraction());
 
-    list_->setSessions(model_.displayedSessions(now_), now_);
-    const int n = static_cast<int>(list_->sessions().size());
+    const auto displayed = model_.displayedSessions(now_);
+    if (displayed == shown_) {
+        list_->setNow(now_);
+    } else {
+        shown_ = displayed;
+        list_->setSessions(*shown_, now_);
+    }
+    const int n = list_->rowCount();
     empty_->setVisible(n == 0);
     list_->setFixedHeight(listHeight(n));
 

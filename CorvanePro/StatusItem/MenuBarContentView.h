@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -65,6 +66,8 @@ private:
     Callbacks callbacks_;
     std::optional<Date> fixedNow_;
     Date now_;
+    // The list the rows show, by pointer: the same one only moves their timers on.
+    std::shared_ptr<const std::vector<SessionSnapshot>> shown_;
     class Header;
     class Progress;
     class FooterButton;

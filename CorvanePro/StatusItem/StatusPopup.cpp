@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "CorvanePro/Style/Palette.h"
+#include "CorvanePro/Style/ToolTips.h"
 
 namespace corvane {
 namespace {
@@ -21,6 +22,7 @@ StatusPopup::StatusPopup(QWidget* content)
     setAccessibleName(QStringLiteral("Corvane"));
     setAttribute(Qt::WA_TranslucentBackground);
     setPalette(Palette::dark());
+    ToolTips::followWidgetPalettes();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);

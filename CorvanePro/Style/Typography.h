@@ -20,9 +20,24 @@ struct TextStyle {
     bool rounded = false;
     bool monospacedDigits = false;
 
+    static TextStyle title2() { return {17, QFont::Normal}; }
+    static TextStyle title3() { return {15, QFont::Normal}; }
     static TextStyle headline() { return {13, QFont::DemiBold}; }
+    static TextStyle body() { return {13, QFont::Normal}; }
+    static TextStyle subheadline() { return {11, QFont::Normal}; }
     static TextStyle callout() { return {12, QFont::Normal}; }
     static TextStyle caption() { return {10, QFont::Normal}; }
+
+    TextStyle weighted(QFont::Weight newWeight) const {
+        TextStyle style = *this;
+        style.weight = newWeight;
+        return style;
+    }
+    TextStyle withMonospacedDigits() const {
+        TextStyle style = *this;
+        style.monospacedDigits = true;
+        return style;
+    }
 
     QFont font() const;
     QFontMetricsF metrics() const;

@@ -23,6 +23,11 @@ std::vector<xcb_atom_t> internAtoms(xcb_connection_t* connection,
     return atoms;
 }
 
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    const std::array<const char*, 1> names{name};
+    return internAtoms(connection, names).front();
+}
+
 bool sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
                 xcb_atom_t type, const std::array<std::uint32_t, 5>& data) {
     xcb_client_message_event_t message{};

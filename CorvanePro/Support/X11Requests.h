@@ -16,6 +16,9 @@ namespace corvane::X11Requests {
 std::vector<xcb_atom_t> internAtoms(xcb_connection_t* connection,
                                     std::span<const char* const> names);
 
+// One atom, XCB_ATOM_NONE where the server gave none.
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
+
 // Sends a 32-bit client message about `window` to the window manager and waits for the server
 // to accept it; false when it refused.
 bool sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,

@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -55,7 +57,7 @@ TestStepRow::TestStepRow(TestModeStep step, QWidget* parent)
     setObjectName(QStringLiteral("test-step-") + name);
     setAccessibleName(name + QStringLiteral(", ") + QString::fromStdString(step_.detail) +
                       QStringLiteral(", ") + formattedSeconds(step_.seconds));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
@@ -114,6 +116,16 @@ QSize TestStepRow::sizeHint() const {
     return {width, heightForWidth(width)};
 }
 
+QSize TestStepRow::minimumSizeHint() const {
+    // The layout never gives a row less than its text needs at the width it has.
+    return {0, heightForWidth(width() > 0 ? width() : TestModeView::fixedWidth - 40)};
+}
+
+void TestStepRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != width()) updateGeometry();
+}
+
 void TestStepRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -154,7 +166,8 @@ void TestStepRow::paintEvent(QPaintEvent*) {
 TestModeView::TestModeView(TestModeRunner& runner, QWidget* parent)
     : QWidget(parent),
       runner_(runner),
-      content_(new QWidget(this)),
+      steps_(new QScrollArea(this)),
+      content_(new QWidget),
       layout_(new QVBoxLayout(content_)),
       resultIcon_(new QLabel(content_)),
       resultText_(new QLabel(content_)) {
@@ -192,6 +205,16 @@ TestModeView::TestModeView(TestModeRunner& runner, QWidget* parent)
     layout_->addWidget(divider);
 
     layout_->addStretch(1);
+
+    // Rows keep their height; a window too small for them scrolls.
+    steps_->setObjectName(QStringLiteral("test-mode-steps"));
+    steps_->setFrameShape(QFrame::NoFrame);
+    steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    steps_->setWidgetResizable(true);
+    steps_->setWidget(content_);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(steps_);
 
     connect(&runner_, &TestModeRunner::resultChanged, this, &TestModeView::showResult);
     connect(&runner_, &TestModeRunner::currentChanged, this, &TestModeView::showResult);
@@ -232,15 +255,6 @@ void TestModeView::showSteps() {
         layout_->insertWidget(layout_->count() - 1, row);
         rows_.push_back(row);
     }
-    fitContent();
-}
-
-void TestModeView::fitContent() {
-    // Content taller than the window keeps its own size and runs past the bottom edge, so rows
-    // are never squeezed into one another.
-    const int natural = layout_->hasHeightForWidth() ? layout_->heightForWidth(fixedWidth)
-                                                     : layout_->sizeHint().height();
-    content_->setGeometry(0, 0, fixedWidth, std::max(fixedHeight, natural));
 }
 
 }  // namespace corvane

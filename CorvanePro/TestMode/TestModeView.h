@@ -12,6 +12,7 @@
 
 #include "CorvanePro/TestMode/TestModeRunner.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace corvane {
@@ -33,9 +34,11 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     double detailWidth(int width) const;
@@ -65,9 +68,9 @@ public:
 private:
     void showResult();
     void showSteps();
-    void fitContent();
 
     TestModeRunner& runner_;
+    QScrollArea* steps_;
     QWidget* content_;
     QVBoxLayout* layout_;
     QLabel* resultIcon_;

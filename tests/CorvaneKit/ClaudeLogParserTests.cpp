@@ -637,3 +637,40 @@ TEST(ClaudeLogParser, ToolResultTextTakesTheFirst400Characters) {
     EXPECT_EQ(text(R"({"content":5})"), "");
     EXPECT_EQ(text(R"({})"), "");
 }
+
+TEST(ClaudeLogParser, BranchCountsOnlyItsOwnTurn) {
+    // The parent's turn copied in with "forkedFrom", the same four lines again without the mark,
+    // then the branch's own turn.
+    const std::string branchID = "7a2b9c4d-1e3f-4a5b-8c6d-9e0f1a2b3c4d";
+    const std::string branchLog =
+        std::string(CORVANE_FIXTURES_DIR) + "/claude/" + branchID + ".jsonl";
+    ClaudeLogParser parser(testPricing());
+    SessionRecord record = freshRecord(branchID, branchLog);
+    for (const auto& line : fileLines(branchLog)) EXPECT_TRUE(feed(parser, line, record));
+
+    const std::map<std::string, TokenUsage, std::less<>> own{
+        {UsageLedger::key("claude-opus-4-6", dayOf("2026-03-02T12:00:00Z"), PriceTier::standard),
+         TokenUsage(110, 11, 0, 0, 0, 0, 0)}};
+    EXPECT_EQ(record.ledger.buckets, own);
+    EXPECT_EQ(record.turnCount, 1);
+    EXPECT_EQ(record.firstPrompt, "Try the flag on staging instead");
+    EXPECT_EQ(record.toolCounts, (ToolCounts{{"Write", 1}}));
+    EXPECT_EQ(
+        record.filesChanged,
+        (std::vector<FileChange>{{"/home/dev/harbor/staging.env", FileChange::Kind::edited, 1}}));
+    EXPECT_EQ(record.startedAt, at("2026-03-02T12:00:00Z"));
+    EXPECT_EQ(record.phase, ActivityPhase::turnEnded);
+    EXPECT_EQ(record.lastAssistantText, "Staging uses the flag");
+    EXPECT_EQ(record.cwd, "/home/dev/harbor");
+    EXPECT_EQ(record.gitBranch, "try-branch");
+
+    // Resumed from the index between the copies, the unmarked ones are still known as copies.
+    const auto lines = fileLines(branchLog);
+    ClaudeLogParser first(testPricing());
+    SessionRecord resumed = freshRecord(branchID, branchLog);
+    for (std::size_t i = 0; i < 4; ++i) feed(first, lines[i], resumed);
+    resumed = SessionRecord::decode(resumed.encode());
+    ClaudeLogParser second(testPricing());
+    for (std::size_t i = 4; i < lines.size(); ++i) feed(second, lines[i], resumed);
+    EXPECT_EQ(resumed.encode(), record.encode());
+}

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -346,12 +347,13 @@ TEST_F(CodexParserTest, TokenCountTotals) {
         std::int64_t booked;
     };
     const Step steps[] = {
-        {100, 100, 100},  // first event
-        {100, 100, 100},  // repeated: the total has not advanced
-        {250, 150, 250},  // advanced
-        {250, 150, 250},  // repeated again
-        {40, 40, 250},    // the total went back (a restarted count): not an advance
-        {90, 50, 300},    // advancing from the restarted count
+        {100, 100, 100},    // first event
+        {100, 100, 100},    // repeated: the same total
+        {1000, 900, 1000},  // advanced
+        {1000, 900, 1000},  // repeated again
+        {300, 300, 1300},   // the total went back (a restarted count): a new request all the same
+        {300, 300, 1300},   // the restarted total repeated
+        {600, 300, 1600},   // advancing from the restarted count
     };
     for (const auto& s : steps) {
         ASSERT_TRUE(feed(event(s.total, s.last)));
@@ -362,8 +364,8 @@ TEST_F(CodexParserTest, TokenCountTotals) {
     // Without last_token_usage nothing happens, the total included.
     feed(
         R"({"type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":999}}}})");
-    EXPECT_EQ(record.lastCumulativeUsage, counts(90, 0, 0, 0, 0));
-    EXPECT_EQ(record.fallbackLedger.total().input, 300);
+    EXPECT_EQ(record.lastCumulativeUsage, counts(600, 0, 0, 0, 0));
+    EXPECT_EQ(record.fallbackLedger.total().input, 1600);
 }
 
 TEST_F(CodexParserTest, TokenCountDayComesFromTheRecordOrTheClock) {
@@ -688,4 +690,138 @@ TEST_F(CodexParserTest, EveryCutOffLineIsLeftAside) {
         }
     }
     EXPECT_EQ(record.encode(), fresh);
+}
+
+namespace {
+
+// 2026-03-14T11:00:00Z, when the forks below were made from the parent's session of 10:00.
+constexpr double forkedAt = t0 - 3600;
+const std::string parentLog =
+    fixtures + "rollout-2026-03-14T10-00-00-0199f0a0-1111-7000-8000-00000000000a.jsonl";
+
+std::vector<std::string> rolloutLines(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+// The record after lines [0, split) went through one parser and, resumed from the encoded
+// record as the monitor does from its index, the rest through another.
+SessionRecord readInTwoPieces(const std::vector<std::string>& lines, std::size_t split) {
+    const ManualClock clock;
+    SessionRecord record = freshRecord();
+    {
+        CodexLogParser first(testPricing(), &clock);
+        for (std::size_t i = 0; i < split; ++i)
+            first.consume(simdjson::padded_string(lines[i]), record);
+    }
+    record = SessionRecord::decode(record.encode());
+    CodexLogParser second(testPricing(), &clock);
+    for (std::size_t i = split; i < lines.size(); ++i) {
+        second.consume(simdjson::padded_string(lines[i]), record);
+    }
+    return record;
+}
+
+// What a child's own records add up to, whatever it copied from its parent.
+struct OwnRecords {
+    const char* shape;
+    std::string file;
+    TokenUsage usage;
+    std::int64_t turns;
+    ToolCounts tools;
+    double startedAt;
+};
+
+const OwnRecords forks[] = {
+    {"fork replaying the parent's metadata, re-stamped",
+     fixtures + "rollout-2026-03-14T11-00-00-0199f0a0-2222-7000-8000-00000000000b.jsonl",
+     counts(500, 50, 0, 0, 0),
+     1,
+     {{"shell", 1}},
+     forkedAt},
+    {"fork naming its parent, old timestamps kept",
+     fixtures + "rollout-2026-03-14T11-00-00-0199f0a0-3333-7000-8000-00000000000c.jsonl",
+     counts(500, 50, 0, 0, 0),
+     1,
+     {{"shell", 1}},
+     forkedAt},
+    {"sub-agent with the parent's history",
+     fixtures + "rollout-2026-03-14T11-00-00-0199f0a0-4444-7000-8000-00000000000d.jsonl",
+     counts(500, 50, 0, 0, 0),
+     1,
+     {{"shell", 1}},
+     forkedAt},
+    {"fork of a session whose log is gone",
+     fixtures + "rollout-2026-03-14T11-00-00-0199f0a0-5555-7000-8000-00000000000e.jsonl",
+     counts(500, 50, 0, 0, 0),
+     1,
+     {{"shell", 1}},
+     forkedAt},
+    {"no copy, metadata logged again on resume",
+     fixtures + "rollout-2026-03-14T11-00-00-0199f0a0-6666-7000-8000-000000000010.jsonl",
+     counts(1000, 100, 0, 0, 0),
+     2,
+     {{"shell", 1}},
+     forkedAt},
+};
+
+}  // namespace
+
+TEST(CodexLogParserCopiedHistory, OnlyTheChildsOwnRecordsCount) {
+    for (const auto& c : forks) {
+        SCOPED_TRACE(c.shape);
+        const SessionRecord r = replay(c.file).record;
+        EXPECT_EQ(r.fallbackLedger.buckets, (std::map<std::string, TokenUsage, std::less<>>{
+                                                {bucket("gpt-6-sol", forkedAt), c.usage}}));
+        EXPECT_TRUE(r.ledger.isEmpty());
+        EXPECT_EQ(r.turnCount, c.turns);
+        EXPECT_EQ(r.firstPrompt, "Now check the child branch");
+        EXPECT_EQ(r.toolCounts, c.tools);
+        EXPECT_TRUE(r.filesChanged.empty());
+        EXPECT_EQ(r.startedAt, Date(c.startedAt));
+        EXPECT_EQ(r.phase, Phase::turnEnded);
+        EXPECT_EQ(r.lastAssistantText, "Child checked");
+        // The first session metadata names the folder and branch, the child's turn the folder.
+        EXPECT_EQ(r.launchCwd, "/home/dev/child");
+        EXPECT_EQ(r.cwd, "/home/dev/child");
+        EXPECT_EQ(r.gitBranch, "feature");
+        EXPECT_TRUE(r.pendingTools.empty());
+        EXPECT_FALSE(r.copiedHistory && r.copiedHistory->copying);
+    }
+}
+
+TEST(CodexLogParserCopiedHistory, SubagentKeepsItsOwnLinkAndName) {
+    const SessionRecord r = replay(forks[2].file).record;
+    EXPECT_TRUE(r.isSubagent);
+    EXPECT_EQ(r.parentSessionId, "0199f0a0-1111-7000-8000-00000000000a");
+    EXPECT_EQ(r.customTitle, "Scout");
+}
+
+TEST(CodexLogParserCopiedHistory, ParentAndChildrenAddUpToWhatWasSpent) {
+    const SessionRecord parent = replay(parentLog).record;
+    EXPECT_EQ(parent.fallbackLedger.total(), counts(1000, 100, 0, 0, 0));
+    EXPECT_EQ(parent.turnCount, 1);
+    EXPECT_EQ(parent.firstPrompt, "Add the parent notes");
+    EXPECT_EQ(parent.filesChanged,
+              (std::vector<FileChange>{{"notes/parent.md", FileChange::Kind::created, 1}}));
+    EXPECT_EQ(parent.startedAt, Date(t0 - 7200));
+    // Each of the first three children forked from it: 1000 + 500 in, 100 + 50 out were spent.
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TokenUsage sum =
+            parent.fallbackLedger.total() + replay(forks[i].file).record.fallbackLedger.total();
+        EXPECT_EQ(sum, counts(1500, 150, 0, 0, 0)) << forks[i].shape;
+    }
+}
+
+TEST(CodexLogParserCopiedHistory, ReadInTwoPiecesLikeInOne) {
+    for (const auto& c : forks) {
+        const auto lines = rolloutLines(c.file);
+        const auto whole = readInTwoPieces(lines, 0).encode();
+        for (std::size_t split = 1; split < lines.size(); ++split) {
+            EXPECT_EQ(readInTwoPieces(lines, split).encode(), whole)
+                << c.shape << ", split " << split;
+        }
+    }
 }

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "CorvaneKit/Monitor/IndexStore.h"
+#include "CorvaneKit/Monitor/ProjectHashIndex.h"
+#include "CorvaneKit/Support/InternetDateTime.h"
 #include "MonitorTestSupport.h"
 
 namespace corvane::test {
@@ -64,8 +66,8 @@ TEST(SessionMonitorIndexing, WithoutEnabledRootsTheIndexingIsCompleteAtOnce) {
     EXPECT_FALSE(h.events.isRunning());
 }
 
-// Logs parsed on worker threads during the first indexing give the same sessions as logs read
-// one by one on the queue (a root added later).
+// Logs and chats parsed on worker threads during the first indexing give the same sessions as
+// logs read one by one on the queue (a root added later).
 TEST(SessionMonitorIndexing, ParallelFirstIndexingMatchesReadingLogByLog) {
     MonitorHarness h;
     const Date t = h.clock->now().addingTimeInterval(-300);
@@ -84,14 +86,29 @@ TEST(SessionMonitorIndexing, ParallelFirstIndexingMatchesReadingLogByLog) {
     }
     // The same session logged in two project folders.
     h.claudeLog("p0", sessionName(3), ClaudeLines::turn(sessionName(3), "/w/dup", t, "dup"));
+    // Chats whose project hash names a folder of the sessions above, or no folder known.
+    for (int i = 0; i < 12; ++i) {
+        const std::string hash =
+            ProjectHashIndex::sha256Hex(i % 3 ? "/w/p" + std::to_string(i % 5) : "/elsewhere");
+        const std::string stamp = internetDateTime(t.addingTimeInterval(i), true);
+        h.home.write(
+            ".gemini/tmp/" + hash + "/chats/session-c" + std::to_string(i) + ".json",
+            R"({"projectHash":")" + hash + R"(","startTime":")" + stamp +
+                R"(","messages":[{"type":"user","timestamp":")" + stamp + R"(","content":"chat )" +
+                std::to_string(i) +
+                R"("},{"type":"gemini","id":"g","model":"gemini-2.5-pro","tokens":{"input":)" +
+                std::to_string(100 + i) + R"(,"output":5}}]})");
+    }
 
     auto first = h.started();
     auto parallel = first->currentSnapshots();
     first->stop();
 
     MonitorHarness h2;
-    std::filesystem::copy(h.home.path(".claude"), h2.home.path(".claude"),
-                          std::filesystem::copy_options::recursive);
+    for (const char* folder : {".claude", ".gemini"}) {
+        std::filesystem::copy(h.home.path(folder), h2.home.path(folder),
+                              std::filesystem::copy_options::recursive);
+    }
     auto config = h2.configuration();
     auto roots = config.roots;
     config.roots.clear();
@@ -106,6 +123,10 @@ TEST(SessionMonitorIndexing, ParallelFirstIndexingMatchesReadingLogByLog) {
     byID(parallel);
     byID(sequential);
     ASSERT_EQ(parallel.size(), sequential.size());
+    EXPECT_EQ(
+        std::count_if(parallel.begin(), parallel.end(),
+                      [](const auto& s) { return s.agent == AgentKind::gemini && s.projectPath; }),
+        8);
     for (std::size_t i = 0; i < parallel.size(); ++i) {
         // The two runs live in different temporary folders.
         auto a = parallel[i];
@@ -293,6 +314,68 @@ TEST(SessionMonitorStatus, AFinishedSessionIsNotQueuedAgainAfterARestart) {
     const auto s = *again->snapshot("claude:s1");
     EXPECT_EQ(s.status, SessionStatus::done);
     EXPECT_EQ(s.finishedAt, e.start.addingTimeInterval(-5));
+}
+
+TEST(SessionMonitorStatus, ASessionSeenEndingStaysFinishedAfterARestartUntilItsLogGrows) {
+    ExitingSession e;
+    e.h.processes->set({});
+    e.h.clock->advance(5);
+    e.monitor->tickNow();
+    ASSERT_EQ(e.h.updates.last().finished.size(), 1u);
+    e.monitor->stop();
+
+    // At once, long before the idle timeout: the same finish, reason and detail.
+    const std::size_t before = e.h.updates.count();
+    auto again = e.h.started();
+    again->tickNow();
+    auto s = *again->snapshot("claude:s1");
+    EXPECT_EQ(s.status, SessionStatus::done);
+    EXPECT_EQ(s.statusDetail, "Agent exited");
+    EXPECT_EQ(s.finishReason, FinishReason::processExited);
+    EXPECT_EQ(s.finishedAt, e.start.addingTimeInterval(-5));
+    for (const auto& update : e.h.updates.since(before)) {
+        EXPECT_TRUE(update.finished.empty());
+        EXPECT_TRUE(update.notifications.empty());
+    }
+
+    // A new line: the session runs again, and the next save forgets how it ended.
+    const std::string path = e.h.home.path(".claude/projects/p/s1.jsonl");
+    appendTo(path, ClaudeLines::user("s1", "/home/u/shop", e.h.clock->now(), "One more thing"));
+    e.h.events.deliver({path});
+    again->sync();
+    s = *again->snapshot("claude:s1");
+    EXPECT_EQ(s.status, SessionStatus::working);
+    EXPECT_EQ(s.finishReason, std::nullopt);
+    again->stop();
+    const auto index = IndexStore::load(e.h.indexPath());
+    ASSERT_TRUE(index.has_value());
+    ASSERT_EQ(index->records.size(), 1u);
+    EXPECT_EQ(index->records[0].finish, std::nullopt);
+}
+
+TEST(SessionMonitorStatus, AnIndexWithoutTheFinishKeepsTheIdleRuleAfterARestart) {
+    ExitingSession e;
+    e.h.processes->set({});
+    e.h.clock->advance(5);
+    e.monitor->tickNow();
+    e.monitor->stop();
+
+    // As an index written before the finish was kept.
+    auto index = IndexStore::load(e.h.indexPath());
+    ASSERT_TRUE(index.has_value());
+    ASSERT_EQ(index->records.size(), 1u);
+    ASSERT_EQ(index->records[0].finish,
+              (RecordedFinish{FinishReason::processExited, "Agent exited"}));
+    index->records[0].finish.reset();
+    ASSERT_TRUE(IndexStore::save(*index, e.h.indexPath()));
+
+    auto again = e.h.started();
+    EXPECT_EQ(again->snapshot("claude:s1")->status, SessionStatus::working);
+    e.h.clock->advance(1800);
+    again->tickNow();
+    const auto s = *again->snapshot("claude:s1");
+    EXPECT_EQ(s.status, SessionStatus::done);
+    EXPECT_EQ(s.finishReason, FinishReason::idleTimeout);
 }
 
 TEST(SessionMonitorStatus, WaitingAfterTheTurnEndsIsRemindedAtTheThreshold) {

@@ -201,6 +201,7 @@ TEST(SessionRecord, ResetKeepsIdentityAndTheMonitorsFacts) {
     auto r = makeRecord();
     r.summaryPath = "/s.md";
     r.finishedAt = Date(9);
+    r.finish = RecordedFinish{FinishReason::processExited, "Agent exited"};
     r.lastKnownStatus = SessionStatus::done;
     r.isSubagent = true;
     r.parentSessionId = "parent";
@@ -224,6 +225,7 @@ TEST(SessionRecord, ResetKeepsIdentityAndTheMonitorsFacts) {
     EXPECT_EQ(r.sourcePath, "/logs/proj/abc.jsonl");
     EXPECT_EQ(r.summaryPath, "/s.md");
     EXPECT_EQ(r.finishedAt, Date(9));
+    EXPECT_EQ(r.finish, (RecordedFinish{FinishReason::processExited, "Agent exited"}));
     EXPECT_EQ(r.lastKnownStatus, SessionStatus::done);
     EXPECT_TRUE(r.isSubagent);
     EXPECT_EQ(r.parentSessionId, "parent");
@@ -233,6 +235,7 @@ TEST(SessionRecord, ResetKeepsIdentityAndTheMonitorsFacts) {
     auto expected = fresh;
     expected.summaryPath = r.summaryPath;
     expected.finishedAt = r.finishedAt;
+    expected.finish = r.finish;
     expected.lastKnownStatus = r.lastKnownStatus;
     expected.isSubagent = true;
     expected.parentSessionId = r.parentSessionId;
@@ -271,8 +274,11 @@ SessionRecord fullyPopulated() {
     r.hasCompletionSignals = false;
     r.lastKnownStatus = SessionStatus::waiting;
     r.finishedAt = Date(1'700'000'200);
+    r.finish = RecordedFinish{FinishReason::error, "Rate limited"};
     r.summaryPath = "/s.md";
     r.lastCumulativeUsage = TokenUsage(10, 20, 0, 0, 30, 4, 0);
+    r.copiedHistory =
+        CopiedHistory{"self", true, Date(1'700'000'050), Date(1'700'000'051), Date(1'700'000'040)};
     return r;
 }
 
@@ -313,8 +319,10 @@ const char* const optionalKeys[] = {
     "parentSessionId",
     "lastKnownStatus",
     "finishedAt",
+    "finish",
     "summaryPath",
     "lastCumulativeUsage",
+    "copiedHistory",
 };
 
 }  // namespace
@@ -323,13 +331,16 @@ TEST(SessionRecordCodec, FullyPopulatedRecordRoundTrips) {
     const auto original = fullyPopulated();
     const auto encoded = original.encode();
     const auto& keys = *encoded.asDictionary();
-    EXPECT_EQ(keys.size(), 35u);
+    EXPECT_EQ(keys.size(), 37u);
     for (const char* key : requiredKeys) EXPECT_TRUE(keys.count(key)) << key;
     for (const char* key : optionalKeys) EXPECT_TRUE(keys.count(key)) << key;
     EXPECT_EQ(keys.at("agent"), PropertyValue("claude"));
     EXPECT_EQ(keys.at("phase"), PropertyValue("toolRunning"));
     EXPECT_EQ(keys.at("lastKnownStatus"), PropertyValue("waiting"));
     EXPECT_EQ(keys.at("startedAt"), PropertyValue(Date(1'700'000'000.25)));
+    const auto& finish = *keys.at("finish").asDictionary();
+    EXPECT_EQ(finish.at("reason"), PropertyValue("error"));
+    EXPECT_EQ(finish.at("detail"), PropertyValue("Rate limited"));
 
     const auto decoded = SessionRecord::decode(encoded);
     EXPECT_EQ(decoded.encode(), encoded);
@@ -339,13 +350,17 @@ TEST(SessionRecordCodec, FullyPopulatedRecordRoundTrips) {
     EXPECT_EQ(decoded.toolCounts, original.toolCounts);
     EXPECT_EQ(decoded.hasCompletionSignals, false);
     EXPECT_EQ(decoded.lastCumulativeUsage, original.lastCumulativeUsage);
+    EXPECT_EQ(decoded.copiedHistory, original.copiedHistory);
+    EXPECT_EQ(decoded.finish, original.finish);
 }
 
-TEST(SessionRecordCodec, RecordWrittenBeforeTheCumulativeTotalExistedDecodes) {
+TEST(SessionRecordCodec, RecordWrittenBeforeTheNewerKeysExistedDecodes) {
     auto encoded = *fullyPopulated().encode().asDictionary();
     encoded.erase("lastCumulativeUsage");
+    encoded.erase("copiedHistory");
     const auto decoded = SessionRecord::decode(encoded);
     EXPECT_FALSE(decoded.lastCumulativeUsage.has_value());
+    EXPECT_FALSE(decoded.copiedHistory.has_value());
     EXPECT_EQ(decoded.turnCount, 4);
 }
 

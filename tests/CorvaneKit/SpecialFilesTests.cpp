@@ -177,6 +177,30 @@ TEST(SessionMonitorSpecialFiles, AreSkippedWithoutBlockingAndARegularFileLaterIs
     }
 }
 
+// A log read once, then a folder in its place, then a log again: the folder is passed over at
+// every look, and the new log is read from its start.
+TEST(SessionMonitorSpecialFiles, ALogThatBecomesAFolderAndThenALogAgain) {
+    MonitorHarness h;
+    const Date t = h.clock->now();
+    const std::string path = h.claudeLog("p", "s1", ClaudeLines::turn("s1", "/p", t, "m1"));
+    auto monitor = h.started();
+    ASSERT_EQ(monitor->snapshot("claude:s1")->turnCount, 1);
+
+    fs::remove(path);
+    fs::create_directories(path + "/inside");
+    h.events.deliver({path});
+    h.clock->advance(5);
+    monitor->tickNow();  // the hot check looks at it too
+    EXPECT_EQ(monitor->snapshot("claude:s1")->turnCount, 1) << "what was read stays";
+
+    fs::remove_all(path);
+    h.claudeLog("p", "s1",
+                ClaudeLines::turn("s1", "/p", t, "m2") + ClaudeLines::turn("s1", "/p", t, "m3"));
+    h.events.deliver({path});
+    monitor->sync();
+    EXPECT_EQ(monitor->snapshot("claude:s1")->turnCount, 2) << "read from its start";
+}
+
 TEST(SessionMonitorSpecialFiles, AnUnreadableRootOrLogIsPassedOver) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     MonitorHarness h;

@@ -164,6 +164,13 @@ TEST(SummaryWriter, SparseSnapshotLeavesOutOptionalParts) {
     EXPECT_EQ(doc.find("## First request"), std::string::npos);
     EXPECT_NE(doc.find("## Error\n\n> Rate limited\n"), std::string::npos);
 
+    // Every line of a long error stays inside the quote.
+    s.lastError = "Request failed\n| status | 429 |\n# retry later";
+    EXPECT_NE(SummaryWriter("/tmp/unused")
+                  .markdown(s, Date(kStart))
+                  .find("## Error\n\n> Request failed\n> | status | 429 |\n> # retry later\n"),
+              std::string::npos);
+
     s.status = SessionStatus::done;
     EXPECT_EQ(SummaryWriter("/tmp/unused").markdown(s, Date(kStart)).find("## Error"),
               std::string::npos);

@@ -70,8 +70,9 @@ public:
 class FileManager {
 public:
     virtual ~FileManager() = default;
-    // Shows the file manager with the item at the absolute `path` selected, or at least opens it.
-    virtual void reveal(const QString& path) const = 0;
+    // Shows the file manager with the item at the absolute `path` selected, or at least opens it;
+    // false when there is nothing on this desktop that could show it.
+    virtual bool reveal(const QString& path) const = 0;
 };
 
 }  // namespace corvane

@@ -25,9 +25,10 @@ JumpEngine::JumpEngine(std::shared_ptr<const DesktopLayer> desktop,
       ownIdentifier_(std::move(ownIdentifier)) {}
 
 std::shared_ptr<const JumpEngine> JumpEngine::forThisDesktop() {
-    return std::make_shared<const JumpEngine>(
-        std::make_shared<X11DesktopLayer>(qgetenv("DISPLAY")), std::make_shared<ProcProcessTable>(),
-        std::make_shared<ProcessCommandRunner>(), std::make_shared<FreedesktopFileManager>());
+    const auto commands = std::make_shared<ProcessCommandRunner>();
+    return std::make_shared<const JumpEngine>(std::make_shared<X11DesktopLayer>(qgetenv("DISPLAY")),
+                                              std::make_shared<ProcProcessTable>(), commands,
+                                              std::make_shared<FreedesktopFileManager>(commands));
 }
 
 JumpOutcome JumpEngine::jump(const SessionSnapshot& snapshot,
@@ -64,10 +65,8 @@ JumpOutcome JumpEngine::jump(const SessionSnapshot& snapshot,
     // A relative path would be resolved against this program's own folder.
     if (snapshot.projectPath) {
         const QString path = QString::fromStdString(*snapshot.projectPath);
-        if (QDir::isAbsolutePath(path) && QFileInfo::exists(path)) {
-            files_->reveal(path);
+        if (QDir::isAbsolutePath(path) && QFileInfo::exists(path) && files_->reveal(path))
             return JumpOutcome::revealedFolder(!isTrusted());
-        }
     }
     return JumpOutcome::notFound();
 }

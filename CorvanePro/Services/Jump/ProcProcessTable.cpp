@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <string>
+
+#include "CorvaneKit/Support/FileContents.h"
 
 namespace corvane {
 
@@ -28,9 +31,10 @@ std::optional<QString> ProcProcessTable::ttyName(std::int32_t pid) const {
 }
 
 std::optional<QProcessEnvironment> ProcProcessTable::environment(std::int32_t pid) const {
-    QFile file(procRoot_ + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/environ"));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray content = file.readAll();
+    const auto bytes = readWholeFile(QFile::encodeName(procRoot_).toStdString() + "/" +
+                                     std::to_string(pid) + "/environ");
+    if (!bytes) return std::nullopt;
+    const QByteArray content = QByteArray::fromStdString(*bytes);
     QProcessEnvironment environment;
     for (const QByteArray& entry : content.split('\0')) {
         const qsizetype equals = entry.indexOf('=');

@@ -5,12 +5,15 @@
 #include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QTextStream>
+#include <QStringTokenizer>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
+
+#include "CorvaneKit/Support/FileContents.h"
 
 #include "CorvanePro/Support/X11Requests.h"
 
@@ -153,17 +156,18 @@ QString text(const xcb_get_property_reply_t* reply, xcb_atom_t utf8) {
 QString desktopEntryName(const QString& desktopId) {
     const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
                                                 desktopId + QStringLiteral(".desktop"));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    const auto bytes =
+        path.isEmpty() ? std::nullopt : readWholeFile(QFile::encodeName(path).toStdString());
+    if (!bytes) return {};
     const QString locale = QLocale().name();  // "de_DE"
     const QStringList keys{QStringLiteral("Name[%1]").arg(locale),
                            QStringLiteral("Name[%1]").arg(locale.section(QLatin1Char('_'), 0, 0)),
                            QStringLiteral("Name")};
     std::map<QString, QString> found;
     bool inMainGroup = false;
-    QTextStream stream(&file);
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine().trimmed();
+    const QString text = QString::fromUtf8(QByteArray::fromStdString(*bytes));
+    for (const QStringView rawLine : QStringTokenizer(text, QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed().toString();
         if (line.startsWith(QLatin1Char('['))) {
             if (inMainGroup) break;
             inMainGroup = line == QLatin1String("[Desktop Entry]");

@@ -275,7 +275,7 @@ std::vector<SessionSnapshot> sessionsNamed(std::initializer_list<const char*> id
     return sessions;
 }
 
-TEST(SessionRowList, KeepsItsRowsForTheSameSessionsAndRebuildsThemOtherwise) {
+TEST(SessionRowList, KeepsEachSessionsRowAndRepaintsOnlyWhatChanged) {
     QWidget window;
     std::vector<std::string> selected;
     SessionRowList::Metrics twoShown;
@@ -286,24 +286,38 @@ TEST(SessionRowList, KeepsItsRowsForTheSameSessionsAndRebuildsThemOtherwise) {
     window.show();
     EXPECT_TRUE(list.isHidden()) << "no rows, no list";
 
-    list.setSessions(sessionsNamed({"a", "b"}), referenceNow);
+    auto sessions = sessionsNamed({"a", "b"});
+    sessions[0].status = SessionStatus::done;
+    sessions[0].finishedAt = sessions[0].lastActivityAt;
+    list.setSessions(sessions, referenceNow);
     const std::vector<RowButton*> first = list.rows();
     ASSERT_EQ(first.size(), 2u);
     EXPECT_TRUE(list.isVisible());
     EXPECT_EQ(first[1]->geometry(), QRect(6, 6 + 48 + 2, 300 - 12, 48));
+    const auto propsOf = [](RowButton* row) -> const SessionRow::Props& {
+        return static_cast<SessionRow*>(row->content())->props();
+    };
 
-    auto later = sessionsNamed({"a", "b"});
-    later[1].cost = 7;
-    list.setSessions(later, referenceNow.addingTimeInterval(1));
+    sessions[1].cost = 7;
+    list.setSessions(sessions, referenceNow.addingTimeInterval(1));
     EXPECT_EQ(list.rows(), first) << "same sessions: updated in place";
-    EXPECT_EQ(static_cast<SessionRow*>(first[1]->content())->props().session.cost, 7);
+    EXPECT_EQ(propsOf(first[1]).session.cost, 7);
     EXPECT_EQ(first[1]->accessibleName(), "b, Working, $7.00");
+    EXPECT_EQ(propsOf(first[0]).now, referenceNow) << "a finished session's time stands";
+    list.setNow(referenceNow.addingTimeInterval(2));
+    EXPECT_EQ(propsOf(first[1]).now, referenceNow.addingTimeInterval(2)) << "a running timer";
+    EXPECT_EQ(propsOf(first[0]).now, referenceNow);
     first[1]->click();
     EXPECT_EQ(selected, std::vector<std::string>{"b"});
 
-    list.setSessions(sessionsNamed({"b", "a", "c"}), referenceNow);
-    ASSERT_EQ(list.rows().size(), 3u);
-    EXPECT_EQ(list.rows()[0]->accessibleName(), "b, Working, $1.00");
+    const auto reordered = sessionsNamed({"b", "a", "c"});
+    list.setSessions(reordered, referenceNow);
+    const std::vector<RowButton*> moved = list.rows();
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_EQ(moved[0], first[1]) << "a new order moves the rows";
+    EXPECT_EQ(moved[1], first[0]);
+    EXPECT_EQ(moved[0]->geometry().top(), 6);
+    EXPECT_EQ(moved[2]->accessibleName(), "c, Working, $1.00");
     EXPECT_EQ(list.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << "three rows, two shown";
     EXPECT_EQ(list.widget()->height(), list.metrics().contentHeight(3));
 
@@ -337,6 +351,18 @@ TEST(SecondsWhileShown, TicksWhenShownAndRunsOnlyWhileShown) {
     EXPECT_TRUE(seconds->isRunning());
     widget.hide();
     EXPECT_FALSE(seconds->isRunning());
+}
+
+TEST(SecondsWhileShown, RunsOnShowFirstAndTicksAtItsInterval) {
+    QWidget widget;
+    QStringList calls;
+    auto* clock = new SecondsWhileShown(
+        widget, [&] { calls << "tick"; }, 5, [&] { calls << "show"; });
+    widget.show();
+    EXPECT_EQ(calls, QStringList({"show", "tick"}));
+    EXPECT_TRUE(clock->isRunning());
+    widget.hide();
+    EXPECT_FALSE(clock->isRunning());
 }
 
 }  // namespace

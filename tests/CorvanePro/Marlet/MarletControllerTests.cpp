@@ -15,7 +15,8 @@ using testing::FakeScheduler;
 using testing::makeSession;
 
 ScreenInfo plainScreen(QRectF frame, bool isMain) {
-    return {frame, frame.adjusted(0, 24, 0, 0), 0, std::nullopt, std::nullopt, isMain};
+    // A desktop without a top panel: the work area is the whole screen.
+    return {frame, frame, 0, std::nullopt, std::nullopt, isMain};
 }
 
 ScreenInfo notchedScreen(QRectF frame) {

@@ -123,6 +123,27 @@ TEST(MarletGeometry, FrameHangsFromTheTopCentredWithXRounded) {
     EXPECT_EQ(left.panelFrame({236, 22}), QRectF(-1079, 0, 236, 22));
 }
 
+TEST(MarletGeometry, HangsBelowTheDesktopsTopPanelsAndAtTheTopWithoutThem) {
+    const struct {
+        const char* name;
+        double inset;
+        double barHeight;
+        double y;
+    } cases[] = {
+        {"no top panel", 0, 24, 0},
+        {"an auto-hidden panel's sliver", 3, 24, 0},
+        {"a 30 px top panel", 30, 30, 30},
+        {"a 48 px top bar", 48, 48, 48},
+    };
+    for (const auto& c : cases) {
+        const MarletGeometry g =
+            MarletGeometry::of(plainScreen(QRectF(0, 100, 1440, 900), c.inset, true));
+        EXPECT_DOUBLE_EQ(g.barHeight, c.barHeight) << c.name;
+        EXPECT_EQ(g.panelFrame(g.collapsedSize()).top(), 100 + c.y) << c.name;
+        EXPECT_EQ(g.panelFrame(g.expandedSize(3, false)).top(), 100 + c.y) << c.name;
+    }
+}
+
 TEST(MarletGeometry, PreferredScreenIsTheNotchedOneElseTheMainElseTheFirst) {
     const ScreenInfo a = plainScreen(QRectF(0, 0, 1920, 1080), 0, false);
     const ScreenInfo main = plainScreen(QRectF(1920, 0, 2560, 1440), 32, true);

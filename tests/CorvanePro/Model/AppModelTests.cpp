@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "CorvaneKit/Logs/LogTime.h"
 #include "CorvaneKit/Pricing/PricingStore.h"
 #include "tests/CorvanePro/Model/AppModelTestSupport.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
@@ -146,6 +147,28 @@ TEST_F(AppModelTest, AProgressOnlyUpdateKeepsTheSessionsButHandsOverItsNotificat
     EXPECT_EQ(calls_->summaryPaths.size(), 1u);
 }
 
+TEST_F(AppModelTest, TheMonitorsIndexingProblemIsHeldAndToldOncePerChange) {
+    const auto model = makeModel();
+    QSignalSpy changed(model.get(), &AppModel::indexingProblemChanged);
+    auto update = updateWith({});
+    update.indexingProblem = std::string(MonitorUpdate::watchLimitProblem);
+    model->apply(update);
+    model->apply(update);
+    EXPECT_EQ(model->indexingProblem(), QString::fromUtf8(MonitorUpdate::watchLimitProblem.data(),
+                                                          MonitorUpdate::watchLimitProblem.size()));
+    EXPECT_EQ(changed.count(), 1);
+
+    // A progress-only update says nothing about it.
+    MonitorUpdate progressOnly;
+    progressOnly.includesSessions = false;
+    model->apply(progressOnly);
+    EXPECT_TRUE(model->indexingProblem());
+
+    model->apply(updateWith({}));
+    EXPECT_FALSE(model->indexingProblem());
+    EXPECT_EQ(changed.count(), 2);
+}
+
 TEST_F(AppModelTest, SessionsAreSortedByRecencyAndAnEqualListNotifiesNobody) {
     const auto model = makeModel();
     QSignalSpy changed(model.get(), &AppModel::sessionsChanged);
@@ -167,6 +190,30 @@ TEST_F(AppModelTest, SessionsAreSortedByRecencyAndAnEqualListNotifiesNobody) {
     moved.lastActivityAt = Date(300);
     model->apply(updateWith({moved, none1, old, none2}));
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(AppModelTest, TheDisplayedListAndTodaysCostAreKeptUntilWhatTheyShowChanges) {
+    const auto model = makeModel();
+    model->settings().setRecentSessionMinutes(30);
+    const Date now(1'738'314'000);
+    auto done = makeSnapshot("done", now.addingTimeInterval(-1790), SessionStatus::done);
+    done.finishedAt = done.lastActivityAt;
+    done.costByDay[LogTime::dayKey(now)] = 2;
+    model->replaceSessions({makeSnapshot("working", now), done});
+
+    const auto first = model->displayedSessions(now);
+    ASSERT_EQ(first->size(), 2u);
+    EXPECT_EQ(model->displayedSessions(now.addingTimeInterval(9)), first) << "not made again";
+    EXPECT_EQ(model->cost(now), 2);
+    const auto dropped = model->displayedSessions(now.addingTimeInterval(10));
+    EXPECT_EQ(dropped->size(), 1u) << "the finished session left the window";
+    EXPECT_EQ(model->displayedSessions(now)->size(), 2u) << "a clock set back";
+
+    model->settings().setRecentSessionMinutes(60);
+    EXPECT_EQ(model->displayedSessions(now.addingTimeInterval(10))->size(), 2u);
+    done.costByDay[LogTime::dayKey(now)] = 3;
+    model->replaceSessions({makeSnapshot("working", now), done});
+    EXPECT_EQ(model->cost(now), 3) << "the sessions changed";
 }
 
 TEST_F(AppModelTest, KeepsTheLastFiftyNotificationsAndHandsEveryOneToTheSink) {

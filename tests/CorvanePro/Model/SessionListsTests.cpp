@@ -78,6 +78,28 @@ TEST(SessionListsTest, DisplayedSessionsAreTheActiveAndTheRecentlyFinished) {
     EXPECT_EQ(Lists::displayed(sessions, std::numeric_limits<std::int64_t>::max(), now).size(), 7u);
 }
 
+TEST(SessionListsTest, TheDisplayedListHoldsUntilItsFirstFinishedSessionLeavesTheWindow) {
+    const std::vector<SessionSnapshot> sessions{
+        finished("by-activity", std::nullopt, now.addingTimeInterval(-600)),
+        finished("just-in", now.addingTimeInterval(-1799), now.addingTimeInterval(-1799)),
+        finished("future", now.addingTimeInterval(60), std::nullopt),
+        makeSnapshot("working-old", now.addingTimeInterval(-86'400)),
+    };
+    const auto shown = Lists::displayed(sessions, 30, now);
+    const Date until = Lists::displayedUntil(shown, 30, now);
+    EXPECT_EQ(until, now.addingTimeInterval(1));
+    EXPECT_EQ(ids(Lists::displayed(sessions, 30, until.addingTimeInterval(-0.01))), ids(shown));
+    EXPECT_EQ(Lists::displayed(sessions, 30, until).size(), shown.size() - 1);
+
+    EXPECT_EQ(Lists::displayedUntil({sessions[3]}, 30, now), Date::distantFuture())
+        << "active sessions stay";
+    EXPECT_EQ(Lists::displayedUntil(shown, std::numeric_limits<std::int64_t>::max(), now),
+              Date::distantFuture());
+    EXPECT_EQ(Lists::displayedUntil(shown, 30, now.addingTimeInterval(5)),
+              now.addingTimeInterval(5))
+        << "already out of date: made again at once";
+}
+
 TEST(SessionListsTest, ActiveOrderPutsTheUserFirstThenRecency) {
     const std::vector<SessionSnapshot> sessions{
         makeSnapshot("working-new", Date(300)),
@@ -240,6 +262,19 @@ TEST(SessionListsTest, CostByModelSharesTheInRangeCostByEachSessionsModels) {
         Lists::costByModel({split, tie}, std::numeric_limits<std::int64_t>::min(), now);
     ASSERT_EQ(today.size(), 1u);
     EXPECT_EQ(today[0].first, "a-model");
+}
+
+TEST(SessionListsTest, CostByModelCountsTheSameDaysAsTheDailyCosts) {
+    test::ScopedTimeZone zone("UTC");
+    // A clock set back leaves a day after today in the log: neither list counts it.
+    auto ahead = spending("ahead", AgentKind::claude, {{"2025-01-31", 2}, {"2025-02-01", 6}});
+    ahead.costByModel = {{"claude-opus-4", 8}};
+    const auto byModel = Lists::costByModel({ahead}, 7, now);
+    ASSERT_EQ(byModel.size(), 1u);
+    double daily = 0;
+    for (const auto& point : Lists::dailyCosts({ahead}, 7, now)) daily += point.cost;
+    EXPECT_DOUBLE_EQ(daily, 2);
+    EXPECT_DOUBLE_EQ(byModel[0].second, daily);
 }
 
 TEST(SessionListsTest, ProcessOfASnapshotNeedsItsProcessId) {

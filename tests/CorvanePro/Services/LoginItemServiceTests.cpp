@@ -37,6 +37,20 @@ TEST(LaunchAtLogin, ExecValueFollowsTheDesktopEntryQuoting) {
     }
 }
 
+TEST(LaunchAtLogin, StartsTheInstalledProgramWhenThereIsOne) {
+    QTemporaryDir folder;
+    const QString installed = folder.filePath("corvane-pro");
+    const QString running = "/home/dev/build/corvane-pro";
+    EXPECT_EQ(LaunchAtLogin::programPath(installed, running), running) << "not installed";
+    QFile file(installed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(LaunchAtLogin::programPath(installed, running), running) << "not executable";
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_EQ(LaunchAtLogin::programPath(installed, running), installed);
+    EXPECT_EQ(LaunchAtLogin::programPath(folder.path(), running), running) << "a folder";
+}
+
 TEST(LaunchAtLogin, EntryLivesUnderTheConfigHome) {
     const struct {
         const char* configHome;  // nullptr: unset

@@ -4,10 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 #include <memory>
 
+#include "CorvanePro/Style/AppIcon.h"
 #include "tests/CorvanePro/Support/FakeNotificationServer.h"
 #include "tests/CorvanePro/Support/PrivateSessionBus.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
@@ -85,6 +89,24 @@ TEST_F(NotificationServiceTest, PostsTheIntentWithTheMuteAndDefaultActions) {
     EXPECT_EQ(posted.actions, (QStringList{"default", "Open", "MUTE_HOUR", "Mute for 1 hour"}));
     EXPECT_EQ(posted.hints.value("urgency").toInt(), 1);
     EXPECT_EQ(posted.expireTimeout, -1);
+    // Our icon, by theme name until a file is given, and the desktop entry that names us.
+    EXPECT_EQ(posted.appIcon, "app.corvane.pro");
+    EXPECT_EQ(posted.hints.value("image-path").toString(), "app.corvane.pro");
+    EXPECT_EQ(posted.hints.value("desktop-entry").toString(), "app.corvane.pro");
+}
+
+TEST_F(NotificationServiceTest, CarriesTheIconFileItIsGiven) {
+    QTemporaryDir support;
+    service_->icon = AppIcon::fileURI(support.path());
+    ASSERT_FALSE(service_->icon.isEmpty());
+    const QString file = QUrl(service_->icon).toLocalFile();
+    EXPECT_TRUE(QSvgRenderer(file).isValid()) << file.toStdString();
+
+    service_->deliver(intent("claude:s1", 90.7));
+    ASSERT_TRUE(waitForNotifications(1));
+    EXPECT_EQ(server_->notifications[0].appIcon, service_->icon);
+    EXPECT_EQ(server_->notifications[0].hints.value("image-path").toString(), service_->icon);
+    EXPECT_EQ(AppIcon::fileURI(support.path()), service_->icon) << "the copy is kept";
 }
 
 TEST_F(NotificationServiceTest, IntentsDeliveredBeforeTheServerAnswersKeepTheirOrder) {

@@ -2,21 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <memory>
 
 #include "CorvaneKit/Notifications/RecordingNotificationSink.h"
+#include "CorvanePro/MainWindow/MainView.h"
 #include "CorvanePro/Marlet/MarletPanel.h"
 #include "CorvanePro/Marlet/MarletState.h"
+#include "CorvanePro/Onboarding/AccessibilityGuideView.h"
+#include "CorvanePro/Onboarding/OnboardingView.h"
+#include "CorvanePro/Settings/NotificationSettingsView.h"
+#include "CorvanePro/Settings/PermissionsSettingsView.h"
+#include "CorvanePro/Settings/SettingsView.h"
 #include "CorvanePro/StatusItem/StatusPopup.h"
+#include "tests/CorvanePro/Support/FakeNotificationServer.h"
 #include "tests/CorvanePro/Support/FakeScheduler.h"
 #include "tests/CorvanePro/Support/ModelFakes.h"
+#include "tests/CorvanePro/Support/PrivateSessionBus.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
 #include "tests/CorvanePro/Support/XvfbServer.h"
 #include "tests/TestSupport/TemporaryFolder.h"
@@ -30,6 +44,8 @@ using test::FakeJumping;
 using test::FakeMonitor;
 using test::makeSnapshot;
 using test::TemporaryFolder;
+using testing::FakeNotificationServer;
+using testing::PrivateSessionBus;
 
 // Runs the queued work: the policy check after a close, deleted windows.
 void settle() {
@@ -37,11 +53,25 @@ void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The views have no meta-object of their own, so findChild cannot tell them apart.
+template <class View>
+View* findView(QWidget* root) {
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (auto* view = dynamic_cast<View*>(widget)) return view;
+    }
+    return nullptr;
+}
+
 LaunchOptions launch(Mode mode) {
     LaunchOptions options;
     options.mode = mode;
     return options;
 }
+
+class NoFolderPicker final : public FolderPicker {
+public:
+    std::optional<QString> chooseFolder(const FolderRequest&, QWidget*) override { return {}; }
+};
 
 class AppDelegateTest : public ::testing::Test {
 protected:
@@ -67,6 +97,12 @@ protected:
         e.hotKeyDisplay = hotKeyDisplay_;
         e.scheduler = scheduler_;
         e.exit = [this](int status) { exits_.push_back(status); };
+        // The windows never reach this user's autostart folder, display or dialogs.
+        e.views.loginItem = [this] { return LaunchAtLogin(path("autostart/c.desktop"), "/bin/c"); };
+        e.views.isWindowControlAvailable = [this] { return windowControl_; };
+        e.views.folderPicker = std::make_shared<NoFolderPicker>();
+        e.views.openUrl = [](const QUrl&) {};
+        e.views.reveal = [](const QString&) {};
         return e;
     }
 
@@ -91,7 +127,8 @@ protected:
     bool panelExpanded() const { return delegate_->marlet()->state().isExpanded(); }
     QAction* menuItem(const QString& title) const {
         for (QAction* action : delegate_->mainMenu()->actions()) {
-            if (action->text() == title) return action;
+            // A key named after a tab is shown beside the title.
+            if (action->text().section(u'\t', 0, 0) == title) return action;
         }
         ADD_FAILURE() << "no menu item " << title.toStdString();
         return nullptr;
@@ -102,6 +139,7 @@ protected:
     std::shared_ptr<FakeJumping> jumping_ = std::make_shared<FakeJumping>();
     std::shared_ptr<testing::FakeScheduler> scheduler_ = std::make_shared<testing::FakeScheduler>();
     QByteArray hotKeyDisplay_ = "no-such-display:0";
+    bool windowControl_ = false;
     std::vector<int> exits_;
     std::unique_ptr<AppDelegate> delegate_;
 };
@@ -119,7 +157,7 @@ TEST_F(AppDelegateTest, NormalStartRunsTheModelAndOpensOnboardingOnce) {
     ASSERT_NE(onboarding, nullptr);
     EXPECT_EQ(onboarding->windowTitle(), "Welcome to Corvane");
     EXPECT_EQ(onboarding->size(), QSize(600, 480));
-    EXPECT_EQ(onboarding->findChild<QLabel*>(), nullptr) << "its view comes later";
+    EXPECT_NE(findView<OnboardingView>(onboarding), nullptr);
     EXPECT_EQ(delegate.windows().activationPolicy(), ActivationPolicy::regular);
 
     delegate.showOnboarding();
@@ -141,7 +179,8 @@ TEST_F(AppDelegateTest, WindowsOpenOnceAtTheirSizesAndFrames) {
         bool resizable;
     };
     const Opener openers[] = {
-        {&AppDelegate::openMainWindow, Kind::main, "Corvane Pro", {1180, 740}, true},
+        // The main window's title follows its page.
+        {&AppDelegate::openMainWindow, Kind::main, "Overview", {1180, 740}, true},
         {&AppDelegate::openSettings, Kind::settings, "Corvane Pro Settings", {720, 520}, false},
         {&AppDelegate::showOnboarding, Kind::onboarding, "Welcome to Corvane", {600, 480}, false},
         {&AppDelegate::showAccessibilityGuide,
@@ -164,11 +203,23 @@ TEST_F(AppDelegateTest, WindowsOpenOnceAtTheirSizesAndFrames) {
     }
 }
 
+TEST_F(AppDelegateTest, TheMainWindowHoldsTheMainViewOverTheOneState) {
+    AppDelegate& delegate = startNormally();
+    delegate.mainState().setSection(MainSection::costs);
+    delegate.openMainWindow();
+    auto* view = window(Kind::main)->findChild<MainView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window(Kind::main)->windowTitle(), "Costs");
+    EXPECT_EQ(window(Kind::main)->minimumSize(), QSize(1040, 620));
+    delegate.mainState().setSection(MainSection::history);
+    EXPECT_EQ(window(Kind::main)->windowTitle(), "History");
+}
+
 TEST_F(AppDelegateTest, ClosedWindowComesBackAtItsFrameAndTheLastCloseReturnsToTheTray) {
     AppDelegate& delegate = startNormally();
     delegate.openMainWindow();
     delegate.openSettings();
-    window(Kind::main)->setGeometry(30, 40, 900, 600);
+    window(Kind::main)->setGeometry(30, 40, 1100, 660);
 
     delegate.windows().close(Kind::main);
     settle();
@@ -179,7 +230,7 @@ TEST_F(AppDelegateTest, ClosedWindowComesBackAtItsFrameAndTheLastCloseReturnsToT
 
     delegate.openMainWindow();
     ASSERT_NE(window(Kind::main), nullptr);
-    EXPECT_EQ(window(Kind::main)->geometry(), QRect(30, 40, 900, 600));
+    EXPECT_EQ(window(Kind::main)->geometry(), QRect(30, 40, 1100, 660));
     EXPECT_EQ(delegate.windows().activationPolicy(), ActivationPolicy::regular);
 }
 
@@ -200,10 +251,18 @@ TEST_F(AppDelegateTest, MenuItemsReachTheirActions) {
 
     EXPECT_EQ(menuItem("Settings…")->shortcut(), QKeySequence("Ctrl+,"));
     EXPECT_EQ(menuItem("Show Corvane Window")->shortcut(), QKeySequence("Ctrl+0"));
-    EXPECT_EQ(menuItem("Show or Hide the Marlet")->shortcut(), QKeySequence("Meta+Shift+A"));
     EXPECT_EQ(menuItem("Quit Corvane Pro")->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_TRUE(window(Kind::settings)->actions().contains(menuItem("Show Corvane Window")))
         << "the shortcuts work in the windows";
+
+    // The hot key is spelled as the panel spells it; its combination works in the windows.
+    QAction* toggle = menuItem("Show or Hide the Marlet");
+    EXPECT_EQ(toggle->text(), "Show or Hide the Marlet\tSuper+Shift+A");
+    EXPECT_TRUE(toggle->shortcut().isEmpty());
+    const QList<QAction*> windowActions = window(Kind::settings)->actions();
+    EXPECT_TRUE(std::any_of(windowActions.begin(), windowActions.end(), [](QAction* action) {
+        return action->shortcut() == QKeySequence("Meta+Shift+A");
+    }));
 }
 
 TEST_F(AppDelegateTest, WithoutAModelTheMenuDoesNothing) {
@@ -572,6 +631,118 @@ TEST_F(LaunchSeamTest, TestModeBuildsItsModelAndRunsTheSteps) {
         delegate_.reset();
         settle();
     }
+}
+
+TEST_F(AppDelegateTest, SettingsOpenOnGeneralWithTheirSixTabs) {
+    AppDelegate& delegate = startNormally();
+    delegate.openSettings();
+    auto* view = findView<SettingsView>(window(Kind::settings));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->tab(), SettingsTab::general);
+    QStringList tabs;
+    for (const SettingsTab tab : allCases<SettingsTab>()) tabs << view->tabButton(tab)->text();
+    EXPECT_EQ(tabs, QStringList({"General", "Notifications", "Folders", "Pricing", "Permissions",
+                                 "About"}));
+    view->tabButton(SettingsTab::pricing)->click();
+    EXPECT_EQ(view->tab(), SettingsTab::pricing);
+    delegate.openSettings();
+    EXPECT_EQ(view->tab(), SettingsTab::pricing) << "an open window keeps its tab";
+
+    window(Kind::settings)->close();
+    settle();
+    delegate.openSettings();
+    view = findView<SettingsView>(window(Kind::settings));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->tab(), SettingsTab::general);
+}
+
+TEST_F(AppDelegateTest, NotificationRowsAskTheDesktopsServer) {
+    PrivateSessionBus bus;
+    if (bus.address().isEmpty()) GTEST_SKIP() << bus.error().toStdString();
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.serveOn(bus.connect("server")));
+    seedSettings("hasCompletedOnboarding", true);
+    seedSettings("hotKeyEnabled", false);
+    AppDelegate::Environment e = environment();
+    e.bus = bus.connect("app");
+    delegate_ = std::make_unique<AppDelegate>(launch(Mode::normal), e);
+    delegate_->applicationDidFinishLaunching();
+    delegate_->openSettings();
+    auto* settings = findView<SettingsView>(window(Kind::settings));
+    settings->setTab(SettingsTab::notifications);
+    auto* notifications =
+        dynamic_cast<NotificationSettingsView*>(settings->page(SettingsTab::notifications));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return notifications->status() == NotificationService::AuthorizationStatus::authorized;
+        },
+        5000));
+    auto* button = notifications->findChild<QPushButton*>("notifications-permission-button");
+    EXPECT_TRUE(button->isHidden());
+
+    server.stopServing();
+    settings->setTab(SettingsTab::permissions);
+    auto* permissions =
+        dynamic_cast<PermissionsSettingsView*>(settings->page(SettingsTab::permissions));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return permissions->notifications() == NotificationService::AuthorizationStatus::denied;
+        },
+        5000));
+    EXPECT_EQ(permissions->notificationRow()->button()->text(), "Check Again");
+    EXPECT_FALSE(permissions->notificationRow()->granted());
+}
+
+TEST_F(AppDelegateTest, WindowControlRowAndGuideFollowTheDesktopWithinOneTick) {
+    AppDelegate& delegate = startNormally();
+    delegate.openSettings();
+    auto* settings = findView<SettingsView>(window(Kind::settings));
+    settings->setTab(SettingsTab::permissions);
+    auto* permissions =
+        dynamic_cast<PermissionsSettingsView*>(settings->page(SettingsTab::permissions));
+    delegate.showAccessibilityGuide();
+    auto* guide = findView<AccessibilityGuideView>(window(Kind::accessibility));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_FALSE(permissions->windowControlRow()->granted());
+    EXPECT_EQ(guide->closeButton()->text(), "Not Now");
+
+    windowControl_ = true;
+    permissions->refresh();
+    guide->refresh();
+    EXPECT_TRUE(permissions->windowControlRow()->granted());
+    EXPECT_EQ(guide->closeButton()->text(), "Done");
+    guide->closeButton()->click();
+    settle();
+    EXPECT_EQ(window(Kind::accessibility), nullptr);
+
+    windowControl_ = false;
+    delegate.showAccessibilityGuide();
+    guide = findView<AccessibilityGuideView>(window(Kind::accessibility));
+    EXPECT_EQ(guide->closeButton()->text(), "Not Now");
+    guide->closeButton()->click();
+    settle();
+    EXPECT_EQ(window(Kind::accessibility), nullptr);
+}
+
+TEST_F(AppDelegateTest, ReturnWalksTheWelcomeWindowToItsEnd) {
+    AppDelegate& delegate = launchIn(Mode::normal);
+    QWidget* welcome = window(Kind::onboarding);
+    auto* view = findView<OnboardingView>(welcome);
+    ASSERT_NE(view, nullptr);
+    QApplication::setActiveWindow(welcome);
+    for (int step = 1; step <= 2; ++step) {
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_EQ(view->step(), step);
+    }
+    view->loginSwitch()->click();  // leave the login item alone
+    QTest::keyClick(view, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(window(Kind::onboarding), nullptr);
+    EXPECT_TRUE(delegate.model()->settings().hasCompletedOnboarding());
+    EXPECT_FALSE(QFile::exists(path("autostart/c.desktop")));
+    EXPECT_TRUE(panelExpanded());
+    scheduler_->advance(2.5);
+    EXPECT_FALSE(panelExpanded());
 }
 
 }  // namespace

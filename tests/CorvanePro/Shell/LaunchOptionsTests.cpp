@@ -161,5 +161,48 @@ TEST(LaunchOptions, ParsesModesFromArgumentsAndEnvironment) {
     }
 }
 
+TEST(LaunchOptions, AnswersHelpVersionAndUnknownOptionsInTheirOrder) {
+    const struct {
+        QStringList arguments;  // after the program path
+        std::optional<int> exitStatus;
+        const char* unknown = nullptr;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{"--test-mode", "--test-report", "r.json", "--exit-when-done"}, std::nullopt},
+        {{"--screenshots", "-x"}, std::nullopt},  // a value, whatever it looks like
+        {{"--captures", "out", "positional"}, std::nullopt},
+        {{"-platform", "offscreen", "--display", ":1", "-style=fusion", "-reverse"}, std::nullopt},
+        {{"--qmljsdebugger=port:1234"}, std::nullopt},
+        {{"-h"}, 0},
+        {{"--test-mode", "--help", "--frob"}, 0},
+        {{"--version"}, 0},
+        {{"--frob", "--help"}, 2, "--frob"},
+        {{"-platform"}, std::nullopt},  // Qt reports its own missing value
+        {{"--test-report"}, std::nullopt},
+        {{"-"}, 2, "-"},
+        {{"--style"}, std::nullopt},
+        {{"--screenshots=/x"}, 2, "--screenshots=/x"},
+        {{"-stylesheet=a.qss", "-nograb", "--sync", "-qwindowtitle", "--frob"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto reply = LaunchOptions::reply(QStringList{"/usr/bin/corvane-pro"} + c.arguments);
+        const std::string name = c.arguments.join(' ').toStdString();
+        ASSERT_EQ(reply.has_value(), c.exitStatus.has_value()) << name;
+        if (!reply) continue;
+        EXPECT_EQ(reply->exitStatus, *c.exitStatus) << name;
+        if (c.unknown) {
+            EXPECT_EQ(reply->standardOutput, "") << name;
+            EXPECT_EQ(
+                reply->standardError,
+                QStringLiteral("corvane-pro: unknown option '%1'\nTry 'corvane-pro --help'.\n")
+                    .arg(c.unknown))
+                << name;
+        } else {
+            EXPECT_FALSE(reply->standardOutput.isEmpty()) << name;
+            EXPECT_EQ(reply->standardError, "") << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace corvane

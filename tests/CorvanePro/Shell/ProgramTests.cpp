@@ -15,15 +15,24 @@ struct PlatformCase {
     QByteArray expected;
 };
 
-TEST(RequestedPlatform, XcbOnlyWhereTheUserChoseNone) {
+TEST(RequestedPlatform, XcbOrOffscreenOnlyWhereTheUserChoseNone) {
     const PlatformCase cases[] = {
         {"normal start", Mode::normal, nullptr, {"corvane-pro"}, "xcb"},
         {"interactive test mode", Mode::testMode, nullptr, {"corvane-pro", "--test-mode"}, "xcb"},
         {"environment chose", Mode::normal, "offscreen", {"corvane-pro"}, ""},
         {"empty variable is no choice", Mode::normal, "", {"corvane-pro"}, "xcb"},
         {"argument chose", Mode::normal, nullptr, {"corvane-pro", "-platform", "wayland"}, ""},
-        {"screenshots", Mode::screenshots, nullptr, {"corvane-pro", "--screenshots", "x"}, ""},
-        {"captures", Mode::captures, nullptr, {"corvane-pro", "--captures", "x"}, ""},
+        {"screenshots",
+         Mode::screenshots,
+         nullptr,
+         {"corvane-pro", "--screenshots", "x"},
+         "offscreen"},
+        {"captures", Mode::captures, nullptr, {"corvane-pro", "--captures", "x"}, "offscreen"},
+        {"captures on a chosen platform",
+         Mode::captures,
+         "xcb",
+         {"corvane-pro", "--captures", "x"},
+         ""},
         {"unit-test host", Mode::unitTestHost, nullptr, {"corvane-pro"}, ""},
     };
     for (const PlatformCase& c : cases) {

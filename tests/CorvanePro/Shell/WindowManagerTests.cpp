@@ -8,9 +8,11 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 
+#include "CorvanePro/Style/AppIcon.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
 
 namespace corvane {
@@ -61,6 +63,21 @@ TEST_F(WindowManagerTest, KindsAreNamedByTheirCases) {
     EXPECT_EQ(fromRawValue<Kind>("Main"), std::nullopt);
     EXPECT_EQ(fromRawValue<Kind>("test_mode"), std::nullopt);
     EXPECT_EQ(WindowManager::autosaveName(Kind::accessibility), "Corvane.accessibility");
+}
+
+TEST_F(WindowManagerTest, EveryWindowCarriesTheIconAndClosesOrMinimisesFromTheKeyboard) {
+    for (const Kind kind : allCases<Kind>()) {
+        QWidget* window = show(kind);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowIcon().cacheKey(), AppIcon::icon().cacheKey()) << rawValue(kind);
+        QApplication::setActiveWindow(window);
+
+        QTest::keyClick(window, Qt::Key_M, Qt::ControlModifier);
+        EXPECT_TRUE(window->isMinimized()) << rawValue(kind);
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(manager_->window(kind), nullptr) << rawValue(kind);
+    }
 }
 
 TEST_F(WindowManagerTest, CreatesAWindowOnceAndReusesIt) {

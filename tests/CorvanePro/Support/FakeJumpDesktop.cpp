@@ -86,9 +86,10 @@ std::vector<FakeCommandRunner::Call> FakeCommandRunner::calls() const {
     return calls_;
 }
 
-void FakeFileManager::reveal(const QString& path) const {
+bool FakeFileManager::reveal(const QString& path) const {
     std::lock_guard lock(mutex_);
     revealed_.append(path);
+    return answers;
 }
 
 QStringList FakeFileManager::revealed() const {

@@ -85,7 +85,10 @@ private:
 
 class FakeFileManager final : public FileManager {
 public:
-    void reveal(const QString& path) const override;
+    // False makes it a desktop with nothing that could show a folder.
+    bool answers = true;
+
+    bool reveal(const QString& path) const override;
     QStringList revealed() const;
 
 private:

@@ -19,13 +19,13 @@ void FakeNotificationServer::stopServing() {
     bus_.unregisterObject(path);
 }
 
-uint FakeNotificationServer::Notify(const QString& appName, uint replacesID, const QString&,
+uint FakeNotificationServer::Notify(const QString& appName, uint replacesID, const QString& appIcon,
                                     const QString& summary, const QString& body,
                                     const QStringList& actions, const QVariantMap& hints,
                                     int expireTimeout) {
     const uint id = replacesID != 0 ? replacesID : nextID_++;
     notifications.push_back(
-        {appName, replacesID, summary, body, actions, hints, expireTimeout, id});
+        {appName, replacesID, appIcon, summary, body, actions, hints, expireTimeout, id});
     return id;
 }
 

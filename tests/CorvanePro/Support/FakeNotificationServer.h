@@ -18,6 +18,7 @@ public:
     struct Notification {
         QString appName;
         uint replacesID = 0;
+        QString appIcon;
         QString summary;
         QString body;
         QStringList actions;

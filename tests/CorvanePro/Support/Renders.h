@@ -2,7 +2,9 @@
 // Renders of views for tests: grabbed images, compared and written as PNG files under the build
 // folder for a person to look at.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -11,6 +13,8 @@ namespace corvane::testing {
 
 inline QImage render(QWidget& widget) {
     widget.ensurePolished();
+    // Layouts settle before a real paint; a grab does not wait for the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

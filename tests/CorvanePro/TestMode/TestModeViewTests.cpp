@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "CorvanePro/Style/Palette.h"
 #include "CorvanePro/TestMode/TestModeView.h"
 #include "tests/CorvanePro/Support/GoldenPathSimulation.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
+#include "tests/CorvanePro/Support/Renders.h"
 #include "tests/TestSupport/TemporaryFolder.h"
 
 using namespace corvane;
@@ -108,6 +112,38 @@ TEST_F(TestModeViewTest, APassedRunShowsTheSealInTheDoneColour) {
     EXPECT_EQ(view.resultIcon()->accessibleName(), "checkmark.seal.fill");
     EXPECT_EQ(opaqueColor(view.resultIcon()->pixmap().toImage()), named("DoneColor"));
     EXPECT_EQ(view.rows()[8]->objectName(), "test-step-only-two-notifications");
+}
+
+TEST_F(TestModeViewTest, RowsKeepTheirFullHeightAndTheListScrollsInASmallWindow) {
+    TestModeView view(*runner_);
+    view.show();
+    runToEnd();
+    // The layouts settle as they would between two frames.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(view.rows().size(), 9u);
+    const auto* steps = view.findChild<QScrollArea*>("test-mode-steps");
+    ASSERT_NE(steps, nullptr);
+    for (const TestStepRow* row : view.rows()) {
+        EXPECT_EQ(row->height(), row->heightForWidth(row->width()))
+            << row->objectName().toStdString();
+        EXPECT_GE(row->height(), 28) << row->objectName().toStdString();
+        // Inside the visible width, so no detail runs past the right edge.
+        EXPECT_LE(row->mapTo(steps->widget(), QPoint(row->width(), 0)).x(),
+                  steps->viewport()->width());
+    }
+    const TestStepRow* summary = view.findChild<TestStepRow*>("test-step-summary-written");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->detailLines(summary->width()).size(), 2) << "the path takes two lines";
+    EXPECT_GE(summary->height(), 40);
+
+    const QScrollBar* bar = steps->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0) << "nine rows do not fit 420 px";
+    const TestStepRow* last = view.rows().back();
+    EXPECT_GE(bar->maximum() + steps->viewport()->height(),
+              last->mapTo(steps->widget(), QPoint(0, last->height())).y())
+        << "scrolled to its end, the last row shows whole";
+    EXPECT_FALSE(corvane::testing::writeRender(corvane::testing::render(view), "test-mode-window")
+                     .isEmpty());
 }
 
 TEST(TestStepRow, SecondsShowOneDigitFromTheStartOfTheRun) {

@@ -371,6 +371,15 @@ TEST_F(JumpEngineTest, NothingFoundRevealsAnExistingProjectFolder) {
     EXPECT_EQ(fake_.files->revealed(), (QStringList{project.path(), project.path()}));
 }
 
+TEST_F(JumpEngineTest, AFolderNothingCouldShowIsNotFound) {
+    QTemporaryDir project;
+    fake_.files->answers = false;
+    const JumpOutcome outcome =
+        jump(session("widget", "", project.path().toStdString()), std::nullopt);
+    EXPECT_EQ(outcome, JumpOutcome::notFound());
+    EXPECT_FALSE(outcome.message().isEmpty());
+}
+
 TEST_F(JumpEngineTest, OnlyAbsoluteExistingProjectPathsAreRevealed) {
     // "." exists relative to this program's folder, which is not the project's.
     for (const char* path : {".", "tests", "/no/such/folder/for/corvane"}) {
