@@ -23,14 +23,22 @@ namespace baseline {
 }  // namespace baseline
 
 #if defined(__x86_64__)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,pclmul,popcnt"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,bmi,pclmul,popcnt")
+#endif
 namespace avx2 {
 #define CORVANE_SCAN_AVX2 1
 #include "CorvaneKit/Logs/JSONLineScannerWalk.inl"
 #undef CORVANE_SCAN_AVX2
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 bool hasAVX2() {
     static const bool supported = [] {

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "CorvaneKit/Support/BinaryPlistView.h"
 #include "CorvaneKit/Support/Clock.h"
+#include "CorvaneKit/Support/FileWrite.h"
 #include "CorvaneKit/Support/MappedFile.h"
 #include "CorvaneKit/Support/ParallelChunks.h"
 #include "CorvaneKit/Support/PersistedPlist.h"
@@ -23,16 +26,6 @@ namespace {
 
 // How much written data may wait before the kernel is asked to start writing it out.
 constexpr std::uint64_t writeBackStep = std::uint64_t{8} << 20;
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // The rename itself must reach the disk too, or a crash could bring back the old file.
 void syncFolder(const std::filesystem::path& folder) {
@@ -46,16 +39,19 @@ void syncFolder(const std::filesystem::path& folder) {
 using ContentWriter = std::function<bool(const PlistCodec::ChunkSink& writeChunk)>;
 
 // Streams the content into a temporary file beside the target, which the kernel starts writing
-// out while later chunks are produced, so the one sync at the end waits for little.
-bool replaceAtomically(const std::filesystem::path& target, const ContentWriter& content) {
+// out while later chunks are produced, so the one sync at the end waits for little. 0, or the
+// errno of what failed; the target is untouched then.
+int replaceAtomically(const std::filesystem::path& target, const ContentWriter& content) {
     const std::filesystem::path folder = target.parent_path();
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     std::uint64_t written = 0;
     std::uint64_t flushed = 0;
+    int error = 0;
     const auto writeChunk = [&](std::string_view bytes) {
-        if (!writeAll(fd, bytes)) return false;
+        error = FileWrite::writeFully(fd, bytes);
+        if (error != 0) return false;
         written += bytes.size();
         if (written - flushed >= writeBackStep) {
             ::sync_file_range(fd, static_cast<off_t>(flushed),
@@ -70,15 +66,16 @@ bool replaceAtomically(const std::filesystem::path& target, const ContentWriter&
     } catch (const std::exception&) {
         ok = false;
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (!ok && error == 0) error = EIO;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(temporary.c_str());
-        return false;
+        return error;
     }
     syncFolder(folder);
-    return true;
+    return 0;
 }
 
 // Larger than any index the program writes for the logs it reads: refused unread.
@@ -203,18 +200,40 @@ std::optional<IndexFile> load(const std::string& path) {
     }
 }
 
-bool save(const IndexFile& file, const std::string& path) {
+int saveReporting(const IndexFile& file, const std::string& path) {
     try {
         const std::filesystem::path target(path);
         std::error_code error;
         if (target.has_parent_path()) {
             std::filesystem::create_directories(target.parent_path(), error);
-            if (error) return false;
+            if (error) return error.value();
         }
         return replaceAtomically(
             target, [&](const PlistCodec::ChunkSink& sink) { return writeIndex(file, sink); });
+    } catch (const std::system_error& error) {
+        return error.code().value() != 0 ? error.code().value() : EIO;
     } catch (const std::exception&) {
-        return false;
+        return EIO;
+    }
+}
+
+bool save(const IndexFile& file, const std::string& path) { return saveReporting(file, path) == 0; }
+
+void removeStaleTemporaries(const std::string& path) {
+    const std::filesystem::path target(path);
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code error;
+    std::filesystem::directory_iterator entries(target.parent_path(), error);
+    if (error) return;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        // mkostemp's six letters or digits, and nothing else.
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](unsigned char c) { return std::isalnum(c) != 0; }))
+            continue;
+        if (entry.is_regular_file(error) && !entry.is_symlink(error))
+            std::filesystem::remove(entry.path(), error);
     }
 }
 

@@ -33,5 +33,9 @@ std::optional<IndexFile> load(const std::string& path);
 // Writes a temporary file beside `path`, syncs it and renames it over `path`, so a failed or
 // interrupted save leaves the previous file as it was. False when the file was not replaced.
 bool save(const IndexFile& file, const std::string& path);
+// The same save; 0, or the errno of what failed (ENOSPC, EISDIR, ...).
+int saveReporting(const IndexFile& file, const std::string& path);
+// Removes the temporaries that saves killed part way left beside `path`.
+void removeStaleTemporaries(const std::string& path);
 
 }  // namespace corvane::IndexStore

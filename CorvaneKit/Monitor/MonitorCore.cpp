@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <cerrno>
 #include <map>
 
 #include "CorvaneKit/Monitor/FilePaths.h"
@@ -118,7 +119,7 @@ void MonitorCore::emit(std::optional<double> began) {
         .progress = progress_,
         .processes = processes_,
         .includesSessions = true,
-        .indexingProblem = indexingProblem_,
+        .indexingProblem = saveProblem_ ? saveProblem_ : indexingProblem_,
     };
     pendingNotifications_.clear();
     pendingFinished_.clear();
@@ -150,6 +151,7 @@ void MonitorCore::persist(bool force) {
     if (!configuration_.indexURL || !needsPersist_) return;
     const double monotonic = monotonicNow();
     if (!force && !due(lastPersist_, monotonic, configuration_.persistInterval)) return;
+    if (!force && saveRetryAfter_ && monotonic < *saveRetryAfter_) return;
 
     // The records are lent to the file being written rather than copied: thousands of them
     // would double the memory a save needs.
@@ -163,16 +165,33 @@ void MonitorCore::persist(bool force) {
     }
     IndexStore::IndexFile file(std::move(records),
                                std::map<std::string, FileCursor>(cursors_.begin(), cursors_.end()));
-    const bool saved = IndexStore::save(file, *configuration_.indexURL);
+    const int failure = IndexStore::saveReporting(file, *configuration_.indexURL);
     for (std::size_t i = 0; i < lenders.size(); ++i)
         lenders[i]->record = std::move(file.records[i]);
     lastPersist_ = monotonic;
-    // A failed save stays due, so the next opportunity tries again.
-    if (saved) needsPersist_ = false;
+    noteSaveOutcome(failure, monotonic);
+}
+
+// A failed save stays due, so the next opportunity tries again; the user hears of it once.
+void MonitorCore::noteSaveOutcome(int failure, double monotonic) {
+    std::optional<std::string> problem;
+    if (failure == 0) {
+        needsPersist_ = false;
+        saveRetryAfter_.reset();
+    } else {
+        problem = MonitorUpdate::indexSaveProblem(*configuration_.indexURL, failure);
+        if (failure == EISDIR)
+            saveRetryAfter_ = monotonic + MonitorUpdate::blockedIndexRetryInterval;
+    }
+    if (problem != saveProblem_) {
+        saveProblem_ = std::move(problem);
+        pendingEmit_ = true;
+    }
 }
 
 void MonitorCore::loadIndex() {
     if (!configuration_.indexURL) return;
+    IndexStore::removeStaleTemporaries(*configuration_.indexURL);
     auto file = IndexStore::load(*configuration_.indexURL);
     if (!file) return;
     for (SessionRecord& record : file->records) {

@@ -62,6 +62,7 @@ public:
     // The body of flush(): a save now when anything changed, unless stopped.
     void flush();
     void persist(bool force);
+    void noteSaveOutcome(int failure, double monotonic);
     // Drops the timer and the watcher when the monitor goes away.
     void release();
 
@@ -190,6 +191,11 @@ private:
     // The watcher lost events: the roots are walked again at the next root re-check.
     bool rescanRequested_ = false;
     std::optional<std::string> indexingProblem_;
+    // Why the last save of the index failed; cleared by the next one that succeeds.
+    std::optional<std::string> saveProblem_;
+    // Monotonic seconds before which no periodic save is tried: an index path held by a folder
+    // fails every save, and each costs a whole write.
+    std::optional<double> saveRetryAfter_;
 };
 
 }  // namespace corvane

@@ -32,6 +32,11 @@ struct MonitorUpdate {
         "There are more log folders than the system's watch limit (fs.inotify.max_user_watches): "
         "changes in some of them are found every 30 seconds, not at once.";
 
+    // Seconds between tries to save an index whose path a folder holds.
+    static constexpr double blockedIndexRetryInterval = 600;
+    // The indexing problem while the index cannot be saved; `error` is an errno.
+    static std::string indexSaveProblem(const std::string& indexPath, int error);
+
     // Every current snapshot, in no particular order.
     std::vector<SessionSnapshot> sessions;
     // Made since the previous full update, in the order made.

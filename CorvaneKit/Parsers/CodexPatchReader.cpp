@@ -49,7 +49,9 @@ std::vector<CodexPatchChange> parse(std::string_view patch) {
         patch = end == std::string_view::npos ? std::string_view() : patch.substr(end + 1);
         for (const auto& [header, kind] : headers) {
             if (!line.starts_with(header)) continue;
-            changes.push_back({std::string(trimming(line.substr(header.size()), "\"' ")), kind});
+            // A path of quotes alone names no file, like a header with nothing after it.
+            const auto path = trimming(line.substr(header.size()), "\"' ");
+            if (!path.empty()) changes.push_back({std::string(path), kind});
             break;
         }
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "CorvaneKit/Support/FileWrite.h"
+
 namespace corvane {
 namespace {
 
@@ -30,19 +32,6 @@ int createTemporary(const std::filesystem::path& path, std::filesystem::path& te
     fail("cannot create a temporary file", temporary, EEXIST);
 }
 
-// 0, or the errno of the failed write.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
@@ -56,7 +45,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         ::fchmod(fd, existing.st_mode & 07777);
     }
-    int error = writeAll(fd, bytes);
+    int error = FileWrite::writeFully(fd, bytes);
     const char* what = "cannot write";
     if (error == 0 && ::fsync(fd) != 0) {
         error = errno;

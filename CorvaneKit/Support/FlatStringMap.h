@@ -129,7 +129,9 @@ public:
     }
     iterator erase(const_iterator position) { return entries_.erase(position); }
 
-    bool operator==(const FlatStringMap&) const = default;
+    // Written out: clang checks a defaulted comparison at once, before a recursive value type
+    // holding this map is complete.
+    bool operator==(const FlatStringMap& other) const { return entries_ == other.entries_; }
 
 private:
     iterator lowerBound(std::string_view key) {

@@ -24,6 +24,10 @@ struct Field {
     T Owner::*member;
 };
 
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class Owner, class T>
+Field(const char*, T Owner::*) -> Field<Owner, T>;
+
 template <class T>
 struct PersistedFields;
 

@@ -39,6 +39,7 @@ TEST(CodexPatchReader, ReadsTheFileHeaders) {
          "  \t*** Add File: \"dir/with space.txt\" \n*** Delete File: 'q.c'\n",
          {{"dir/with space.txt", Kind::created}, {"q.c", Kind::deleted}}},
         {"headers without a path", "*** Add File: \n*** Add File:\n", {}},
+        {"paths of quotes alone", "*** Update File: \"\n*** Delete File: ''\n*** Move to: \"", {}},
         {"no headers at all", "just text\n\n*** Begin Patch\n", {}},
         {"empty patch", "", {}},
     };
