@@ -134,6 +134,9 @@ void renderMode(const QUrl& folder, std::vector<Entry> (*entries)(AppModel&, Dat
     QStringList written;
     if (std::unique_ptr<AppModel> model = makeDemoModel(temporary, now)) {
         for (const Entry& entry : entries(*model, now)) {
+            // Pages take their colours from the palette they are built with.
+            QApplication::setPalette(entry.appearance == Appearance::dark ? Palette::dark()
+                                                                          : Palette::light());
             const std::unique_ptr<QWidget> view = entry.view();
             const auto data = renderPNG(*view, entry.size, entry.appearance, entry.transparent);
             const QString path = QDir(output).filePath(entry.fileName);
