@@ -115,14 +115,7 @@ CostsView::CostsView(AppModel& model, std::optional<Date> fixedNow, QWidget* par
     header->addWidget(note);
     column->addLayout(header);
 
-    auto* tileRow = new QHBoxLayout;
-    tileRow->setSpacing(12);
-    for (int i = 0; i < 4; ++i) {
-        auto* tile = new StatTile({}, content);
-        tiles_.push_back(tile);
-        tileRow->addWidget(tile, 1);
-    }
-    column->addLayout(tileRow);
+    tiles_ = PageParts::tileRow(column, content);
 
     auto* daily = new QVBoxLayout;
     daily->setSpacing(10);

@@ -49,14 +49,7 @@ OverviewView::OverviewView(AppModel& model, MainWindowState& state, std::optiona
     QVBoxLayout* column = PageParts::scrollingColumn(this, 20, 24, 1100);
     QWidget* content = column->parentWidget();
 
-    auto* tileRow = new QHBoxLayout;
-    tileRow->setSpacing(12);
-    for (int i = 0; i < 4; ++i) {
-        auto* tile = new StatTile({}, content);
-        tiles_.push_back(tile);
-        tileRow->addWidget(tile, 1);
-    }
-    column->addLayout(tileRow);
+    tiles_ = PageParts::tileRow(column, content);
 
     QVBoxLayout* running = section(content, column);
     runningHeader_ = new SectionHeader(QStringLiteral("Running now"), std::nullopt, content);

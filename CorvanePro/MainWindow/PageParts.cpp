@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CorvanePro/Components/StatTile.h"
 #include "CorvanePro/Style/Icons.h"
 #include "CorvanePro/Style/Palette.h"
 
@@ -35,6 +36,18 @@ private:
 }  // namespace
 
 QWidget* quoteBar(const QColor& color, QWidget* parent) { return new QuoteBar(color, parent); }
+
+std::vector<StatTile*> tileRow(QVBoxLayout* column, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    std::vector<StatTile*> tiles;
+    for (int i = 0; i < 4; ++i) {
+        tiles.push_back(new StatTile({}, parent));
+        row->addWidget(tiles.back(), 1);
+    }
+    column->addLayout(row);
+    return tiles;
+}
 
 void clear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {

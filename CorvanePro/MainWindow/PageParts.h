@@ -1,9 +1,11 @@
 #pragma once
 // Small pieces the main window's pages share: a symbol as a label or a borderless button, a
-// hairline divider, and the scrolling page column at most 1100 wide.
+// hairline divider, the row of four figure tiles, and the scrolling page column at most 1100
+// wide.
 
 #include <QColor>
 #include <QString>
+#include <vector>
 
 class QFrame;
 class QLayout;
@@ -12,6 +14,10 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+
+namespace corvane {
+class StatTile;
+}
 
 namespace corvane::PageParts {
 
@@ -23,6 +29,8 @@ QWidget* divider(QWidget* parent, int inset = 0);
 QFrame* verticalDivider(QWidget* parent);
 // The thin rounded bar at the leading edge of a quote, as tall as its row.
 QWidget* quoteBar(const QColor& color, QWidget* parent);
+// A row of four equal, still empty tiles added to `column`.
+std::vector<StatTile*> tileRow(QVBoxLayout* column, QWidget* parent);
 // Removes and deletes every item of `layout`.
 void clear(QLayout* layout);
 
