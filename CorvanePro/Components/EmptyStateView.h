@@ -8,6 +8,8 @@
 namespace corvane {
 
 class EmptyStateView : public QWidget {
+    Q_OBJECT
+
 public:
     EmptyStateView(QString symbol, QString title, QString message, QWidget* parent = nullptr);
 

@@ -16,6 +16,8 @@ class QPainter;
 namespace corvane {
 
 class SessionRow : public QWidget {
+    Q_OBJECT
+
 public:
     enum class Style { marlet, standard };
 

@@ -24,6 +24,8 @@ struct SidebarRowLook {
 
 // A page's row in the live list, named "sidebar-<raw value>".
 class SidebarRow : public QAbstractButton {
+    Q_OBJECT
+
 public:
     SidebarRow(MainSection section, QWidget* parent);
     MainSection section() const { return section_; }

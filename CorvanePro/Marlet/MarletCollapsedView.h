@@ -18,6 +18,8 @@ class AppModel;
 class StatusDot;
 
 class MarletCollapsedView : public QWidget {
+    Q_OBJECT
+
 public:
     // What the bar shows, computed from its inputs.
     struct Content {

@@ -20,6 +20,8 @@ class MarletIconButton;
 class MarletState;
 
 class MarletExpandedView : public QWidget {
+    Q_OBJECT
+
 public:
     struct Callbacks {
         std::function<void(const SessionSnapshot&)> onSelect;

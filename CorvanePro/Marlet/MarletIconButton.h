@@ -9,6 +9,8 @@
 namespace corvane {
 
 class MarletIconButton : public QAbstractButton {
+    Q_OBJECT
+
 public:
     MarletIconButton(QString symbol, QString help, std::function<void()> action,
                      QWidget* parent = nullptr);

@@ -49,6 +49,8 @@ QLabel* symbolImage(const QString& symbol, const QColor& color, int size,
 
 // A symbol followed by a text, both in one colour (the text colour when none).
 class SymbolLabel : public QWidget {
+    Q_OBJECT
+
 public:
     SymbolLabel(const QString& symbol, const QString& text, std::optional<QColor> color,
                 TextStyle style = {}, QWidget* parent = nullptr);
@@ -65,6 +67,8 @@ private:
 
 // One line cut in the middle with "…" when it does not fit, as paths are shown.
 class ElidedLabel : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ElidedLabel(QFont font = TextStyle{}.font(), bool secondary = true,
                          QWidget* parent = nullptr);

@@ -20,6 +20,8 @@ namespace corvane {
 // One finished step: its mark, its name over a detail of at most two lines, and its time.
 // One accessibility element, "test-step-<name>".
 class TestStepRow : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TestStepRow(TestModeStep step, QWidget* parent = nullptr);
 
