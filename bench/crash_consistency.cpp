@@ -30,18 +30,12 @@
 #include "CorvaneKit/Monitor/IndexStore.h"
 #include "CorvaneKit/Monitor/SessionMonitor.h"
 #include "CorvaneKit/Pricing/PricingStore.h"
+#include "tests/TestSupport/NoProcesses.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
 
 namespace {
-
-class NoProcesses final : public ProcessProvider {
-public:
-    std::optional<std::vector<AgentProcess>> scan() const override {
-        return std::vector<AgentProcess>{};
-    }
-};
 
 std::vector<WatchedRoot> rootsUnder(const fs::path& live) {
     return {{(live / "claude").string(), AgentKind::claude, true, true},

@@ -28,6 +28,7 @@
 #include "CorvaneKit/Monitor/SessionMonitor.h"
 #include "CorvaneKit/Pricing/PricingStore.h"
 #include "tests/TestSupport/ManualClock.h"
+#include "tests/TestSupport/NoProcesses.h"
 
 namespace {
 
@@ -37,13 +38,6 @@ using Seconds = std::chrono::duration<double>;
 double since(std::chrono::steady_clock::time_point start) {
     return Seconds(std::chrono::steady_clock::now() - start).count();
 }
-
-class NoProcesses final : public ProcessProvider {
-public:
-    std::optional<std::vector<AgentProcess>> scan() const override {
-        return std::vector<AgentProcess>{};
-    }
-};
 
 // Bytes this process has read through read(2) and its kin so far.
 std::uint64_t bytesReadSoFar() {

@@ -23,18 +23,12 @@
 
 #include "CorvaneKit/Monitor/SessionMonitor.h"
 #include "CorvaneKit/Pricing/PricingStore.h"
+#include "tests/TestSupport/NoProcesses.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
 
 namespace {
-
-class NoProcesses final : public ProcessProvider {
-public:
-    std::optional<std::vector<AgentProcess>> scan() const override {
-        return std::vector<AgentProcess>{};
-    }
-};
 
 long residentKB() {
     std::ifstream status("/proc/self/status");

@@ -7,18 +7,12 @@
 
 #include "CorvanePro/Model/AppModel.h"
 #include "tests/CorvanePro/Model/AppModelTestSupport.h"
+#include "tests/TestSupport/NoProcesses.h"
 
 namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-class NoProcesses final : public ProcessProvider {
-public:
-    std::optional<std::vector<AgentProcess>> scan() const override {
-        return std::vector<AgentProcess>{};
-    }
-};
 
 using AppModelMonitorTest = test::AppModelTest;
 
