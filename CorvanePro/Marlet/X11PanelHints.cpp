@@ -23,20 +23,6 @@ constexpr std::array<const char*, 6> atomNames{"_NET_WM_DESKTOP",
                                                "_NET_WM_STATE_SKIP_TASKBAR",
                                                "_NET_WM_STATE_SKIP_PAGER"};
 
-std::vector<xcb_atom_t> atomList(xcb_connection_t* connection, xcb_window_t window,
-                                 xcb_atom_t property, xcb_atom_t type) {
-    std::vector<xcb_atom_t> values;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
-    if (!reply) return values;
-    if (reply->format == 32 && reply->type == type) {
-        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
-
 bool usable(xcb_connection_t* connection, xcb_window_t window) {
     return connection && !xcb_connection_has_error(connection) && window != XCB_WINDOW_NONE;
 }
@@ -58,12 +44,12 @@ bool dockAbove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t win
     const xcb_atom_t type = X11Requests::internAtom(connection, "_NET_WM_WINDOW_TYPE");
     const xcb_atom_t dock = X11Requests::internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
     const std::vector<xcb_atom_t> stacking =
-        atomList(connection, root, stackingAtom(connection), XCB_ATOM_WINDOW);
+        X11Requests::values32(connection, root, stackingAtom(connection), XCB_ATOM_WINDOW);
     // Bottom to top: only the windows after this one are above it.
     const auto self = std::find(stacking.begin(), stacking.end(), window);
     if (self == stacking.end()) return false;
     return std::any_of(std::next(self), stacking.end(), [&](xcb_window_t other) {
-        const auto types = atomList(connection, other, type, XCB_ATOM_ATOM);
+        const auto types = X11Requests::values32(connection, other, type, XCB_ATOM_ATOM);
         return std::find(types.begin(), types.end(), dock) != types.end();
     });
 }
@@ -106,17 +92,8 @@ void showOnAllWorkspaces(xcb_connection_t* connection, xcb_window_t root, xcb_wi
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32,
                         1, &allDesktops);
     // Kept with whatever states are already asked for.
-    std::vector<xcb_atom_t> states;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024),
-        nullptr);
-    if (reply) {
-        if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            states.assign(values, values + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-    }
+    std::vector<xcb_atom_t> states =
+        X11Requests::values32(connection, window, state, XCB_ATOM_ATOM);
     for (const xcb_atom_t atom : wanted) {
         if (atom != XCB_ATOM_NONE && std::find(states.begin(), states.end(), atom) == states.end())
             states.push_back(atom);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvanePro/Marlet/X11PanelHints.h"
+#include "CorvanePro/Support/X11Requests.h"
 #include "tests/CorvanePro/Support/XvfbServer.h"
 
 namespace corvane {
@@ -76,25 +77,10 @@ protected:
         return window;
     }
 
-    xcb_atom_t atom(const char* name) {
-        auto* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t value = reply->atom;
-        std::free(reply);
-        return value;
-    }
+    xcb_atom_t atom(const char* name) { return X11Requests::internAtom(connection_, name); }
 
     std::vector<std::uint32_t> property(const char* name, xcb_atom_t type) {
-        auto* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window_, atom(name), type, 0, 64),
-            nullptr);
-        std::vector<std::uint32_t> values;
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return values;
+        return X11Requests::values32(connection_, window_, atom(name), type);
     }
 
     std::unique_ptr<testing::XvfbServer> xvfb_;

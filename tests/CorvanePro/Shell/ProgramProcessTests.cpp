@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include "CorvaneKit/Monitor/IndexStore.h"
+#include "CorvanePro/Support/X11Requests.h"
 #include "tests/CorvanePro/Support/FakeNotificationServer.h"
 #include "tests/CorvanePro/Support/OpenboxWindowManager.h"
 #include "tests/CorvanePro/Support/PrivateSessionBus.h"
@@ -59,7 +60,7 @@ public:
 
     bool isConnected() const { return window_ != 0; }
     std::vector<std::uint32_t> rootProperty(const char* name, xcb_atom_t type) {
-        return property(root_, name, type);
+        return X11Requests::values32(connection_, root_, atom(name), type);
     }
     // The managed window titled `title`, or 0.
     std::uint32_t client(const QByteArray& title) {
@@ -127,26 +128,7 @@ public:
     std::uint32_t window() const { return window_; }
 
 private:
-    xcb_atom_t atom(const char* name) {
-        auto* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    }
-    std::vector<std::uint32_t> property(std::uint32_t window, const char* name, xcb_atom_t type) {
-        auto* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, atom(name), type, 0, 1024),
-            nullptr);
-        std::vector<std::uint32_t> values;
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return values;
-    }
-
+    xcb_atom_t atom(const char* name) { return X11Requests::internAtom(connection_, name); }
     xcb_connection_t* connection_;
     std::uint32_t root_ = 0;
     std::uint32_t window_ = 0;

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CorvanePro/Services/Jump/JumpEngine.h"
+#include "CorvanePro/Support/X11Requests.h"
 #include "tests/CorvanePro/Support/FakeJumpDesktop.h"
 #include "tests/CorvanePro/Support/OpenboxWindowManager.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
@@ -93,12 +94,7 @@ public:
 
 private:
     xcb_atom_t atom(const QByteArray& name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, std::uint16_t(name.size()), name.data()),
-            nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return result;
+        return X11Requests::internAtom(connection_, name.constData());
     }
 
     void setText(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
