@@ -105,16 +105,18 @@ void BM_HistoryLines(benchmark::State& state) {
     }
     const simdjson::padded_string bytes(history);
     corvane::SessionRecord record("gemini:c", corvane::AgentKind::gemini, "c", "/history.jsonl");
+    // As the monitor reads a history: one entry reused from line to line.
+    corvane::GeminiLogParser::HistoryEntry entry;
     for (auto _ : state) {
         const std::string_view all(bytes.data(), bytes.size());
         for (std::size_t start = 0; start < all.size();) {
             const std::size_t end = all.find('\n', start);
             // Every line but the last is followed by the rest of the buffer and its padding.
-            if (const auto entry =
-                    corvane::GeminiLogParser::historyEntry(simdjson::padded_string_view(
-                        all.data() + start, end - start,
-                        all.size() - start + simdjson::SIMDJSON_PADDING))) {
-                corvane::GeminiLogParser::apply(*entry, record);
+            if (corvane::GeminiLogParser::readHistoryEntry(
+                    simdjson::padded_string_view(all.data() + start, end - start,
+                                                 all.size() - start + simdjson::SIMDJSON_PADDING),
+                    entry)) {
+                corvane::GeminiLogParser::apply(entry, record);
             }
             start = end + 1;
         }

@@ -17,6 +17,12 @@ namespace {
 
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }
 
+// Ids of one log mostly differ in their last bytes: comparing those first passes over most of a
+// de-duplication window without a full comparison.
+bool sameID(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
+}
+
 template <class Window>
 void dropOldest(Window& window, std::size_t bound) {
     while (window.size() > bound) window.pop_front();
@@ -78,7 +84,7 @@ void SessionRecord::recordUsage(std::string_view messageID, const TokenUsage& us
     // Copied first: the arguments may refer into the window that is about to change.
     MessageUsage report{std::string(messageID), std::string(model), std::string(day), tier, usage};
     const auto found = std::find_if(recentMessages.begin(), recentMessages.end(),
-                                    [&](const MessageUsage& m) { return m.id == report.id; });
+                                    [&](const MessageUsage& m) { return sameID(m.id, report.id); });
     if (found == recentMessages.end()) {
         target.add(report.usage, report.model, report.day, report.tier);
         recentMessages.push_back(std::move(report));
@@ -93,7 +99,8 @@ void SessionRecord::recordUsage(std::string_view messageID, const TokenUsage& us
 
 bool SessionRecord::recordToolUse(std::string_view name, std::optional<std::string_view> id) {
     if (id && !id->empty()) {
-        if (std::find(recentToolIDs.begin(), recentToolIDs.end(), *id) != recentToolIDs.end()) {
+        if (std::any_of(recentToolIDs.begin(), recentToolIDs.end(),
+                        [&](const std::string& seen) { return sameID(seen, *id); })) {
             return false;
         }
         recentToolIDs.emplace_back(*id);

@@ -38,8 +38,8 @@ public:
     void parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                    const ProjectHashResolver& resolveProjectHash) const;
 
-    static std::optional<HistoryEntry> historyEntry(simdjson::padded_string_view line) {
-        return GeminiLogParser::historyEntry(line);
+    static bool readHistoryEntry(simdjson::padded_string_view line, HistoryEntry& entry) {
+        return GeminiLogParser::readHistoryEntry(line, entry);
     }
     static void apply(const HistoryEntry& entry, SessionRecord& record) {
         GeminiLogParser::apply(entry, record);

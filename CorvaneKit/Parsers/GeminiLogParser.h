@@ -57,6 +57,9 @@ public:
 
     // Nothing for a line that is not a JSON object or names no conversation.
     static std::optional<HistoryEntry> historyEntry(simdjson::padded_string_view line);
+    // The same into `entry`, whose storage is reused from line to line; false (and `entry`
+    // unspecified) where the above gives nothing.
+    static bool readHistoryEntry(simdjson::padded_string_view line, HistoryEntry& entry);
 
     // A history shows prompts only: the record loses its completion signals.
     static void apply(const HistoryEntry& entry, SessionRecord& record);
