@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "CorvaneKit/Logs/LogTime.h"
@@ -20,7 +22,16 @@ bool isPresent(const std::optional<std::string>& text) { return text && !text->e
 // Ids of one log mostly differ in their last bytes: comparing those first passes over most of a
 // de-duplication window without a full comparison.
 bool sameID(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
+    if (a.size() != b.size() || a.empty()) return a.size() == b.size();
+    if (a.back() != b.back()) return false;
+    if (a.size() >= sizeof(std::uint64_t)) {
+        std::uint64_t aTail = 0;
+        std::uint64_t bTail = 0;
+        std::memcpy(&aTail, a.data() + a.size() - sizeof aTail, sizeof aTail);
+        std::memcpy(&bTail, b.data() + b.size() - sizeof bTail, sizeof bTail);
+        if (aTail != bTail) return false;
+    }
+    return a == b;
 }
 
 template <class Window>
