@@ -80,9 +80,9 @@ void BM_ParseChat(benchmark::State& state) {
     const corvane::PricingTable pricing = corvane::PricingStore::bundledDefaults();
     corvane::SessionRecord record("gemini:s", corvane::AgentKind::gemini, "s", "/chat.json");
     const auto resolver = [](const std::string&) { return std::optional<std::string>(); };
+    // As the monitor does: one parser for every ingestion.
+    corvane::GeminiLogParser parser(pricing);
     for (auto _ : state) {
-        // As the monitor does: a parser for each ingestion.
-        corvane::GeminiLogParser parser(pricing);
         parser.parseChat(chat, record, resolver);
         benchmark::DoNotOptimize(record);
     }

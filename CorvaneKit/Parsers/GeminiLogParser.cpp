@@ -174,7 +174,9 @@ GeminiLogParser::GeminiLogParser(PricingTable pricing, const Clock* clock)
 
 void GeminiLogParser::parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                                 const ProjectHashResolver& resolveProjectHash) {
-    const auto root = JSONLineScanner::object(parser_, bytes);
+    // A chat may be tens of megabytes: its buffers are not kept for the next one.
+    simdjson::dom::parser parser;
+    const auto root = JSONLineScanner::object(parser, bytes);
     if (!root) return;
 
     record.resetKeepingIdentity();

@@ -44,9 +44,8 @@ public:
     explicit GeminiLogParser(PricingTable pricing, const Clock* clock = nullptr);
 
     // Rebuilds `record` from the whole chat document (identity and the monitor's own facts
-    // kept), parsed in place; bytes that are not a JSON object leave it exactly as it was. Holds
-    // the document's parse buffers until the parser is destroyed, so build one parser per
-    // ingestion.
+    // kept), parsed in place; bytes that are not a JSON object leave it exactly as it was. The
+    // parse buffers go with the parse, so a parser that lives long holds none.
     void parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                    const ProjectHashResolver& resolveProjectHash);
 
@@ -73,7 +72,6 @@ private:
                            ChatState& state) const;
 
     const Clock* clock_;  // never null
-    simdjson::dom::parser parser_;
 };
 
 }  // namespace corvane
