@@ -80,9 +80,9 @@ void BM_ParseChat(benchmark::State& state) {
     const corvane::PricingTable pricing = corvane::PricingStore::bundledDefaults();
     corvane::SessionRecord record("gemini:s", corvane::AgentKind::gemini, "s", "/chat.json");
     const auto resolver = [](const std::string&) { return std::optional<std::string>(); };
+    // As the monitor does: one parser for every ingestion.
+    corvane::GeminiLogParser parser(pricing);
     for (auto _ : state) {
-        // As the monitor does: a parser for each ingestion.
-        corvane::GeminiLogParser parser(pricing);
         parser.parseChat(chat, record, resolver);
         benchmark::DoNotOptimize(record);
     }
@@ -105,16 +105,18 @@ void BM_HistoryLines(benchmark::State& state) {
     }
     const simdjson::padded_string bytes(history);
     corvane::SessionRecord record("gemini:c", corvane::AgentKind::gemini, "c", "/history.jsonl");
+    // As the monitor reads a history: one entry reused from line to line.
+    corvane::GeminiLogParser::HistoryEntry entry;
     for (auto _ : state) {
         const std::string_view all(bytes.data(), bytes.size());
         for (std::size_t start = 0; start < all.size();) {
             const std::size_t end = all.find('\n', start);
             // Every line but the last is followed by the rest of the buffer and its padding.
-            if (const auto entry =
-                    corvane::GeminiLogParser::historyEntry(simdjson::padded_string_view(
-                        all.data() + start, end - start,
-                        all.size() - start + simdjson::SIMDJSON_PADDING))) {
-                corvane::GeminiLogParser::apply(*entry, record);
+            if (corvane::GeminiLogParser::readHistoryEntry(
+                    simdjson::padded_string_view(all.data() + start, end - start,
+                                                 all.size() - start + simdjson::SIMDJSON_PADDING),
+                    entry)) {
+                corvane::GeminiLogParser::apply(entry, record);
             }
             start = end + 1;
         }

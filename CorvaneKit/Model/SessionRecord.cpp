@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "CorvaneKit/Logs/LogTime.h"
@@ -16,6 +18,21 @@ namespace corvane {
 namespace {
 
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+// Ids of one log mostly differ in their last bytes: comparing those first passes over most of a
+// de-duplication window without a full comparison.
+bool sameID(std::string_view a, std::string_view b) {
+    if (a.size() != b.size() || a.empty()) return a.size() == b.size();
+    if (a.back() != b.back()) return false;
+    if (a.size() >= sizeof(std::uint64_t)) {
+        std::uint64_t aTail = 0;
+        std::uint64_t bTail = 0;
+        std::memcpy(&aTail, a.data() + a.size() - sizeof aTail, sizeof aTail);
+        std::memcpy(&bTail, b.data() + b.size() - sizeof bTail, sizeof bTail);
+        if (aTail != bTail) return false;
+    }
+    return a == b;
+}
 
 template <class Window>
 void dropOldest(Window& window, std::size_t bound) {
@@ -78,7 +95,7 @@ void SessionRecord::recordUsage(std::string_view messageID, const TokenUsage& us
     // Copied first: the arguments may refer into the window that is about to change.
     MessageUsage report{std::string(messageID), std::string(model), std::string(day), tier, usage};
     const auto found = std::find_if(recentMessages.begin(), recentMessages.end(),
-                                    [&](const MessageUsage& m) { return m.id == report.id; });
+                                    [&](const MessageUsage& m) { return sameID(m.id, report.id); });
     if (found == recentMessages.end()) {
         target.add(report.usage, report.model, report.day, report.tier);
         recentMessages.push_back(std::move(report));
@@ -93,7 +110,8 @@ void SessionRecord::recordUsage(std::string_view messageID, const TokenUsage& us
 
 bool SessionRecord::recordToolUse(std::string_view name, std::optional<std::string_view> id) {
     if (id && !id->empty()) {
-        if (std::find(recentToolIDs.begin(), recentToolIDs.end(), *id) != recentToolIDs.end()) {
+        if (std::any_of(recentToolIDs.begin(), recentToolIDs.end(),
+                        [&](const std::string& seen) { return sameID(seen, *id); })) {
             return false;
         }
         recentToolIDs.emplace_back(*id);

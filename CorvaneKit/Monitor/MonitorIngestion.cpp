@@ -178,21 +178,21 @@ void MonitorCore::ingestHistory(const LogSource& source) {
     };
     if (!start.cursor) readFromStart();
 
+    SessionLogParsers::HistoryEntry entry;  // reused from line to line
     const auto outcome = IncrementalFileReader::readNewLines(
         source.path, start.cursor, LineLogReader::chunkSize,
         [&](simdjson::padded_string_view line) {
-            auto entry = SessionLogParsers::historyEntry(line);
-            if (!entry) return;
-            std::string id = SessionRecord::recordKey(AgentKind::gemini, entry->conversationID);
+            if (!SessionLogParsers::readHistoryEntry(line, entry)) return;
+            std::string id = SessionRecord::recordKey(AgentKind::gemini, entry.conversationID);
             auto copy = working.find(id);
             if (copy == working.end()) {
                 const Session* known = sessions_.find(id);
-                SessionRecord record = known ? known->record
-                                             : SessionRecord(id, AgentKind::gemini,
-                                                             entry->conversationID, source.path);
+                SessionRecord record =
+                    known ? known->record
+                          : SessionRecord(id, AgentKind::gemini, entry.conversationID, source.path);
                 copy = working.insert_or_assign(std::move(id), std::move(record)).first;
             }
-            SessionLogParsers::apply(*entry, copy->second);
+            SessionLogParsers::apply(entry, copy->second);
             copy->second.finish.reset();
         },
         readFromStart);

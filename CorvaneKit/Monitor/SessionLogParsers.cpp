@@ -4,11 +4,15 @@ namespace corvane {
 
 SessionLogParsers::SessionLogParsers(const PricingTable& pricing,
                                      std::shared_ptr<const Clock> clock)
-    : clock_(std::move(clock)), claude_(pricing, clock_.get()), codex_(pricing, clock_.get()) {}
+    : clock_(std::move(clock)),
+      claude_(pricing, clock_.get()),
+      codex_(pricing, clock_.get()),
+      gemini_(pricing, clock_.get()) {}
 
 void SessionLogParsers::setPricing(const PricingTable& pricing) {
     claude_.pricing = pricing;
     codex_.pricing = pricing;
+    gemini_.pricing = pricing;
 }
 
 bool SessionLogParsers::consume(LogSource::Kind kind, simdjson::padded_string_view line,
@@ -18,9 +22,8 @@ bool SessionLogParsers::consume(LogSource::Kind kind, simdjson::padded_string_vi
 }
 
 void SessionLogParsers::parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
-                                  const ProjectHashResolver& resolveProjectHash) const {
-    // A chat parser keeps the document's buffers until it goes, so each chat gets its own.
-    GeminiLogParser(claude_.pricing, clock_.get()).parseChat(bytes, record, resolveProjectHash);
+                                  const ProjectHashResolver& resolveProjectHash) {
+    gemini_.parseChat(bytes, record, resolveProjectHash);
 }
 
 }  // namespace corvane

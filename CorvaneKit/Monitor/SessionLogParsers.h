@@ -1,6 +1,6 @@
 #pragma once
 // The agents' log parsers as the monitor drives them. Each thread that reads logs keeps its own
-// set; the line parsers are reused from file to file.
+// set; the parsers are reused from file to file.
 
 #include <simdjson.h>
 
@@ -36,10 +36,10 @@ public:
 
     // Rebuilds a chat record from the whole document.
     void parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
-                   const ProjectHashResolver& resolveProjectHash) const;
+                   const ProjectHashResolver& resolveProjectHash);
 
-    static std::optional<HistoryEntry> historyEntry(simdjson::padded_string_view line) {
-        return GeminiLogParser::historyEntry(line);
+    static bool readHistoryEntry(simdjson::padded_string_view line, HistoryEntry& entry) {
+        return GeminiLogParser::readHistoryEntry(line, entry);
     }
     static void apply(const HistoryEntry& entry, SessionRecord& record) {
         GeminiLogParser::apply(entry, record);
@@ -49,6 +49,7 @@ private:
     std::shared_ptr<const Clock> clock_;
     ClaudeLogParser claude_;
     CodexLogParser codex_;
+    GeminiLogParser gemini_;
 };
 
 }  // namespace corvane

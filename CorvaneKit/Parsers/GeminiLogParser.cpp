@@ -75,6 +75,76 @@ std::string timestampMessageID(std::optional<Date> timestamp) {
     return id;
 }
 
+// The members a history line is read from, each the first of its name, found in one pass.
+class HistoryMembers {
+public:
+    enum Name : unsigned { conversationId, sessionId, display, prompt, workspace, cwd, time, none };
+
+    explicit HistoryMembers(object line) {
+        for (const auto member : line) {
+            const Name name = nameOf(member.key);
+            if (name == none || (seen_ & bit(name))) continue;
+            seen_ |= bit(name);
+            if (name == time) {
+                time_ = member.value;
+            } else if (std::string_view text; !member.value.get_string().get(text)) {
+                texts_[name] = {text.data(), text.size()};
+                strings_ |= bit(name);
+            }
+        }
+    }
+
+    // The first of `candidates` that is a text; with `skipEmpty`, empty texts are passed over.
+    std::optional<std::string_view> firstString(std::initializer_list<Name> candidates,
+                                                bool skipEmpty) const {
+        for (const Name name : candidates) {
+            if ((strings_ & bit(name)) && (!skipEmpty || texts_[name].size > 0))
+                return std::string_view(texts_[name].data, texts_[name].size);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Date> timestamp() const {
+        if (!(seen_ & bit(time))) return std::nullopt;
+        return LogTime::parseAny(simdjson::dom::element(time_));
+    }
+
+private:
+    static constexpr unsigned bit(Name name) { return 1u << name; }
+
+    static Name nameOf(std::string_view key) {
+        switch (key.size()) {
+            case 14:
+                return key == "conversationId" ? conversationId : none;
+            case 9:
+                return key == "sessionId"   ? sessionId
+                       : key == "timestamp" ? time
+                       : key == "workspace" ? workspace
+                                            : none;
+            case 7:
+                return key == "display" ? display : none;
+            case 6:
+                return key == "prompt" ? prompt : none;
+            case 3:
+                return key == "cwd" ? cwd : none;
+            default:
+                return none;
+        }
+    }
+
+    // Left unset where no text was found: `strings_` tells, and a line is read in a few hundred
+    // nanoseconds, so even clearing them shows.
+    struct Text {
+        const char* data;
+        std::size_t size;
+    };
+
+    unsigned seen_ = 0;
+    unsigned strings_ = 0;
+    Text texts_[time];
+    simdjson::dom::element time_;
+};
+
 TokenUsage tokenUsage(object tokens) {
     const auto count = [&](std::string_view key) {
         return std::max<std::int64_t>(0, jsonInt(key, tokens));
@@ -95,6 +165,8 @@ struct GeminiLogParser::ChatState {
     std::map<std::string, std::optional<std::int64_t>, std::less<>> longContextThresholds;
     // The joined text parts of the current message.
     std::string joined;
+    // The current prompt, cleaned.
+    std::string cleaned;
 };
 
 GeminiLogParser::GeminiLogParser(PricingTable pricing, const Clock* clock)
@@ -102,7 +174,9 @@ GeminiLogParser::GeminiLogParser(PricingTable pricing, const Clock* clock)
 
 void GeminiLogParser::parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                                 const ProjectHashResolver& resolveProjectHash) {
-    const auto root = JSONLineScanner::object(parser_, bytes);
+    // A chat may be tens of megabytes: its buffers are not kept for the next one.
+    simdjson::dom::parser parser;
+    const auto root = JSONLineScanner::object(parser, bytes);
     if (!root) return;
 
     record.resetKeepingIdentity();
@@ -129,7 +203,8 @@ void GeminiLogParser::parseChat(simdjson::padded_string_view bytes, SessionRecor
         if (!type) continue;
         if (*type == "user") {
             if (const auto text = messageText(message, state.joined)) {
-                record.recordPrompt(PromptText::clean(*text));
+                PromptText::clean(*text, state.cleaned);
+                record.recordPrompt(state.cleaned);
             }
             record.lastErrorText.reset();
             if (timestamp) record.turnStartedAt = timestamp;
@@ -238,21 +313,33 @@ void GeminiLogParser::applyProjectHash(std::string_view hash, const ProjectHashR
 
 std::optional<GeminiLogParser::HistoryEntry> GeminiLogParser::historyEntry(
     simdjson::padded_string_view line) {
+    HistoryEntry entry;
+    if (!readHistoryEntry(line, entry)) return std::nullopt;
+    return entry;
+}
+
+bool GeminiLogParser::readHistoryEntry(simdjson::padded_string_view line, HistoryEntry& entry) {
     // Lines are small and arrive one at a time; one parser per thread serves them all.
     thread_local simdjson::dom::parser parser;
     const auto root = JSONLineScanner::object(parser, line);
-    if (!root) return std::nullopt;
-    const auto conversationID = firstString(*root, {"conversationId", "sessionId"}, true);
-    if (!conversationID) return std::nullopt;
+    if (!root) return false;
+    const HistoryMembers members(*root);
+    const auto conversationID =
+        members.firstString({HistoryMembers::conversationId, HistoryMembers::sessionId}, true);
+    if (!conversationID) return false;
 
-    HistoryEntry entry;
-    entry.conversationID = *conversationID;
-    entry.prompt = firstString(*root, {"display", "prompt"}, false).value_or("");
-    entry.timestamp = timestampOf(*root);
-    if (const auto workspace = firstString(*root, {"workspace", "cwd"}, false)) {
-        entry.workspace = std::string(*workspace);
+    entry.conversationID.assign(*conversationID);
+    entry.prompt.assign(
+        members.firstString({HistoryMembers::display, HistoryMembers::prompt}, false).value_or(""));
+    entry.timestamp = members.timestamp();
+    if (const auto workspace =
+            members.firstString({HistoryMembers::workspace, HistoryMembers::cwd}, false)) {
+        if (!entry.workspace) entry.workspace.emplace();
+        entry.workspace->assign(*workspace);
+    } else {
+        entry.workspace.reset();
     }
-    return entry;
+    return true;
 }
 
 void GeminiLogParser::apply(const HistoryEntry& entry, SessionRecord& record) {
@@ -262,7 +349,10 @@ void GeminiLogParser::apply(const HistoryEntry& entry, SessionRecord& record) {
         if (!record.launchCwd) record.launchCwd = entry.workspace;
         record.cwd = entry.workspace;
     }
-    record.recordPrompt(PromptText::clean(entry.prompt));
+    // One buffer per thread: a history cleans a prompt a line.
+    thread_local std::string cleaned;
+    PromptText::clean(entry.prompt, cleaned);
+    record.recordPrompt(cleaned);
     if (entry.timestamp) record.turnStartedAt = entry.timestamp;
     record.setPhase(ActivityPhase::awaitingModel, entry.timestamp);
 }

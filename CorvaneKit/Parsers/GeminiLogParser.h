@@ -44,9 +44,8 @@ public:
     explicit GeminiLogParser(PricingTable pricing, const Clock* clock = nullptr);
 
     // Rebuilds `record` from the whole chat document (identity and the monitor's own facts
-    // kept), parsed in place; bytes that are not a JSON object leave it exactly as it was. Holds
-    // the document's parse buffers until the parser is destroyed, so build one parser per
-    // ingestion.
+    // kept), parsed in place; bytes that are not a JSON object leave it exactly as it was. The
+    // parse buffers go with the parse, so a parser that lives long holds none.
     void parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                    const ProjectHashResolver& resolveProjectHash);
 
@@ -57,6 +56,9 @@ public:
 
     // Nothing for a line that is not a JSON object or names no conversation.
     static std::optional<HistoryEntry> historyEntry(simdjson::padded_string_view line);
+    // The same into `entry`, whose storage is reused from line to line; false (and `entry`
+    // unspecified) where the above gives nothing.
+    static bool readHistoryEntry(simdjson::padded_string_view line, HistoryEntry& entry);
 
     // A history shows prompts only: the record loses its completion signals.
     static void apply(const HistoryEntry& entry, SessionRecord& record);
@@ -70,7 +72,6 @@ private:
                            ChatState& state) const;
 
     const Clock* clock_;  // never null
-    simdjson::dom::parser parser_;
 };
 
 }  // namespace corvane

@@ -78,11 +78,19 @@ void removeSpans(std::string& text, const Tag& tag) {
 }  // namespace
 
 std::string clean(std::string_view text) {
-    // Most prompts hold no tag at all: one pass over them.
-    if (text.find('<') == std::string_view::npos) return collapsingWhitespace(text);
+    std::string cleaned;
+    clean(text, cleaned);
+    return cleaned;
+}
 
+void clean(std::string_view text, std::string& cleaned) {
     // Every step works in the result's own storage.
-    std::string cleaned(text);
+    cleaned.assign(text);
+    // Most prompts hold no tag at all: one pass over them.
+    if (text.find('<') == std::string_view::npos) {
+        collapseWhitespace(cleaned, 0, cleaned.size());
+        return;
+    }
     for (const Tag& tag : removedTags) removeSpans(cleaned, tag);
     std::size_t begin = 0;
     std::size_t end = cleaned.size();
@@ -96,7 +104,6 @@ std::string clean(std::string_view text) {
         }
     }
     collapseWhitespace(cleaned, begin, end);
-    return cleaned;
 }
 
 }  // namespace corvane::PromptText

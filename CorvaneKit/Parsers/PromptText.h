@@ -11,5 +11,7 @@ namespace corvane::PromptText {
 // user-prompt-submit-hook span, keeps only the command name when the text names a command, then
 // joins the words with single spaces. An unclosed span and everything after it stay.
 std::string clean(std::string_view text);
+// The same into `cleaned`, whose storage is reused: a reader of many prompts keeps one buffer.
+void clean(std::string_view text, std::string& cleaned);
 
 }  // namespace corvane::PromptText

@@ -47,8 +47,37 @@ bool isWhitespaceOrNewline(std::int32_t c) {
     return isSpaceOrTab(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+// Whether collapsing leaves `text` as it is: ASCII words joined by single spaces. Eight bytes
+// at a time, since most prompts are just that.
+bool isCollapsed(std::string_view text) {
+    if (text.empty()) return true;
+    if (text.front() == ' ' || text.back() == ' ') return false;
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x80 * ones;
+    std::uint64_t spaceBefore = 0;  // 0x80 when the byte before the word is a space
+    for (std::size_t i = 0; i < text.size(); i += 8) {
+        std::uint64_t word = 0;  // bytes past the end read as 0, a word byte
+        if (i + 8 <= text.size()) {
+            std::memcpy(&word, text.data() + i, 8);
+        } else {
+            for (std::size_t k = i; k < text.size(); ++k)
+                word |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * (k - i));
+        }
+        if (word & highs) return false;
+        // Every byte is below 0x80 from here, so no sum carries into the next byte.
+        const std::uint64_t spaces = ~((word ^ (0x20 * ones)) + 0x7F * ones) & highs;
+        const std::uint64_t controls = (word + 0x77 * ones) & ~(word + 0x72 * ones) & highs;
+        if (controls || (spaces & (spaces << 8)) || (spaces & spaceBefore)) return false;
+        spaceBefore = spaces >> 56;
+    }
+    return true;
+}
+
 template <class Predicate>
 std::string_view trimming(std::string_view text, Predicate trims) {
+    // An ASCII byte that is neither a space nor a control trims nothing: most texts end in one.
+    const auto isASCIIMark = [](char c) { return c > ' ' && c < 0x7F; };
+    if (!text.empty() && isASCIIMark(text.front()) && isASCIIMark(text.back())) return text;
     std::size_t begin = 0;
     while (begin < text.size()) {
         const auto scalar = decodeAt(text, begin);
@@ -135,6 +164,10 @@ void collapseWhitespace(std::string& text, std::size_t begin, std::size_t end) {
     // Writing never overtakes reading: a space is written only for white space already read.
     char* const data = text.data();
     const std::string_view source(data, end);
+    if (begin == 0 && isCollapsed(source)) {
+        text.resize(end);
+        return;
+    }
     const auto isASCIIWord = [](unsigned char byte) {
         return byte < 0x80 && byte != ' ' && !(byte >= '\t' && byte <= '\r');
     };

@@ -656,6 +656,18 @@ TEST(GeminiHistory, EntriesFromLines) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(entryOf(c.line), c.expected) << c.line;
+
+    // One entry reused through the lines, as the monitor reads a history: every field is
+    // the line's own, whatever the line before held.
+    HistoryEntry reused{"an earlier conversation", "an earlier prompt", Date(5), "/earlier"};
+    for (const auto& c : cases) {
+        const simdjson::padded_string padded(std::string(c.line));
+        const bool read = GeminiLogParser::readHistoryEntry(padded, reused);
+        EXPECT_EQ(read, c.expected.has_value()) << c.line;
+        if (read && c.expected) {
+            EXPECT_EQ(reused, *c.expected) << c.line;
+        }
+    }
 }
 
 TEST(GeminiHistory, ApplyingEntries) {

@@ -42,6 +42,14 @@ TEST(PromptText, Table) {
         {" \n\t", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(PromptText::clean(c.text), c.expected) << c.text;
+
+    // One buffer through every case, as a reader of many prompts keeps it: nothing of an
+    // earlier, longer prompt may remain.
+    std::string cleaned = "an earlier prompt that is longer than any of the cases above, by far";
+    for (const auto& c : cases) {
+        PromptText::clean(c.text, cleaned);
+        EXPECT_EQ(cleaned, c.expected) << c.text;
+    }
 }
 
 namespace {

@@ -129,6 +129,37 @@ TEST(UnicodeText, CollapsingMatchesSplittingAndJoiningOnEveryShortMix) {
     }
 }
 
+// Text is checked for white space in blocks of bytes: one mark at each offset of a longer text,
+// and marks side by side across every block boundary.
+TEST(UnicodeText, CollapsingFindsWhiteSpaceAtEveryOffset) {
+    const auto joinedWords = [](const std::string& text) {
+        std::string words;
+        bool gap = false;
+        for (const char c : text) {
+            if (c == ' ' || (c >= '\t' && c <= '\r')) {
+                gap = !words.empty();
+                continue;
+            }
+            if (gap) words += ' ';
+            gap = false;
+            words += c;
+        }
+        return words;
+    };
+    const std::vector<std::string> marks = {" ", "  ", "\t", " \n", "\r", "\xff", "\x01"};
+    for (std::size_t length = 1; length <= 26; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string& mark : marks) {
+                std::string text(length, 'w');
+                text.insert(at, mark);
+                // Words single-spaced around the mark too.
+                if (length > 8) text[length / 2 + (at <= length / 2 ? mark.size() : 0)] = ' ';
+                ASSERT_EQ(collapsingWhitespace(text), joinedWords(text)) << '"' << text << '"';
+            }
+        }
+    }
+}
+
 TEST(UnicodeText, CaseMapping) {
     EXPECT_EQ(lowercased("Claude-OPUS-5 \u00C9T\u00C9"), "claude-opus-5 \u00E9t\u00E9");
     EXPECT_EQ(capitalized("oPUS"), "Opus");
