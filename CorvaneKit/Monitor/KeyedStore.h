@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -24,6 +25,13 @@ public:
         return found == index_.end() ? nullptr : &values_[found->second];
     }
     bool contains(const std::string& key) const { return index_.contains(key); }
+    // Where the value under `key` stands in the walk; valid until the next removal.
+    std::optional<std::size_t> position(const std::string& key) const {
+        const auto found = index_.find(key);
+        if (found == index_.end()) return std::nullopt;
+        return found->second;
+    }
+    T& at(std::size_t position) { return values_[position]; }
 
     // The value under `key`, replaced when there was one.
     T& put(const std::string& key, T value) {

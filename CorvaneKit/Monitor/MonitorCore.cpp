@@ -61,7 +61,11 @@ void MonitorCore::performStart() {
     scanProcessesIfNeeded(true);
     recompute(now);
     notificationEngine_.arm(snapshots_, now, rules_);
-    for (std::size_t i = 0; i < snapshots_.size(); ++i) evaluatedStatus_[i] = snapshots_[i].status;
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+        evaluatedStatus_[i] = snapshots_[i].status;
+        noteSpell(snapshots_[i].id);
+    }
+    findEarliestOpenSpell();
     progress_.filesDone = progress_.filesTotal;
     progress_.isComplete = true;
     startTimer();
@@ -125,7 +129,7 @@ void MonitorCore::emit(std::optional<double> began) {
     pendingFinished_.clear();
     pendingEmit_ = false;
     lastEmit_ = began.value_or(monotonicNow());
-    if (onUpdate_) onUpdate_(update);
+    if (onUpdate_) onUpdate_(std::move(update));
 }
 
 void MonitorCore::emitIfDue(double began) {
@@ -140,7 +144,7 @@ void MonitorCore::emitProgressOnly() {
     MonitorUpdate update;
     update.progress = progress_;
     update.includesSessions = false;
-    onUpdate_(update);
+    onUpdate_(std::move(update));
 }
 
 void MonitorCore::flush() {
@@ -195,8 +199,10 @@ void MonitorCore::loadIndex() {
     auto file = IndexStore::load(*configuration_.indexURL);
     if (!file) return;
     for (SessionRecord& record : file->records) {
-        const std::string id = record.id;
+        std::string id = record.id;
         sessions_.put(id, Session(std::move(record)));
+        // Nothing is derived or built for them yet.
+        dirty_.insert(std::move(id));
     }
     for (const auto& [path, cursor] : file->cursors)
         if (FilePaths::exists(path)) cursors_[path] = cursor;

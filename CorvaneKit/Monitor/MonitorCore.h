@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -41,7 +42,7 @@ namespace corvane {
 
 class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
 public:
-    using UpdateHandler = std::function<void(const MonitorUpdate&)>;
+    using UpdateHandler = std::function<void(MonitorUpdate)>;
 
     MonitorCore(SerialQueue& queue, MonitorConfiguration configuration, PricingTable pricing,
                 NotificationRules rules, std::shared_ptr<ProcessProvider> processProvider,
@@ -86,6 +87,15 @@ private:
         std::optional<CostBreakdown> cost;
         // The recompute in which `cost` was last computed.
         std::uint64_t costGeneration = 0;
+        // When its status may next change with time alone; queued in `statusDeadlines_`.
+        std::optional<Date> statusDeadline;
+    };
+
+    // A session's status deadline as queued; outdated once the session holds another.
+    struct Deadline {
+        double at;
+        std::string id;
+        bool operator>(const Deadline& other) const { return at > other.at; }
     };
 
     // Start, tick, stop, updates and saves (MonitorCore.cpp).
@@ -134,7 +144,17 @@ private:
     void scanProcessesIfNeeded(bool force);
     void updateLiveness();
     void recompute(Date now);
+    // Where the sessions stand in `sessions_` whose status or snapshot may have to change: those
+    // whose input changed and those whose deadline has come; every one after a clock set back.
+    std::vector<std::size_t> sessionsToRecompute(Date now);
+    void refreshSession(Session& session, Date now);
+    void scheduleStatusCheck(Session& session, Date now);
     void evaluateNotifications(Date now);
+    // Where the snapshots stand that the notification engine has to see at this tick.
+    std::vector<std::size_t> notificationCandidates(Date now);
+    // Keeps `openSpells_` in step with what the engine now knows of this session.
+    void noteSpell(const std::string& id);
+    void findEarliestOpenSpell();
     DerivedStatus deriveStatus(const SessionRecord& record, Liveness liveness, Date now) const;
     void buildSnapshot(const std::string& id, Session& session, const SessionLiveness& liveness);
     const CostBreakdown& costBreakdown(const std::string& id, Session& session);
@@ -167,6 +187,16 @@ private:
     bool processScanSucceeded_ = false;
     std::unordered_set<std::string> everAlive_;
     std::unordered_set<std::string> dirty_;
+    // Sessions whose process liveness changed since the last recompute.
+    std::vector<std::string> livenessChanged_;
+    std::priority_queue<Deadline, std::vector<Deadline>, std::greater<>> statusDeadlines_;
+    std::optional<Date> lastRecompute_;
+    // Sessions whose snapshot was built again since the notification engine last saw it.
+    std::unordered_set<std::string> rebuiltSinceEvaluation_;
+    // Waiting spells not yet reported, by session: when each began. Only these can produce an
+    // intent without a change of their snapshot, once the threshold has passed.
+    std::unordered_map<std::string, Date> openSpells_;
+    std::optional<Date> earliestOpenSpell_;
     std::uint64_t recomputeGeneration_ = 0;
     NotificationEngine notificationEngine_;
     IndexingProgress progress_;

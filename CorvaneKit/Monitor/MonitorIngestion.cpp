@@ -214,16 +214,20 @@ std::optional<std::string> MonitorCore::projectPath(std::string_view hash) {
 
 void MonitorCore::hotCheck(Date now) {
     std::vector<LogSource> moved;
-    std::unordered_set<std::string_view> checked;
+    std::unordered_set<std::string_view> sharedChecked;
     for (const Session& session : sessions_) {
         const SessionRecord& record = session.record;
         if (!record.lastActivityAt || now.timeIntervalSince(*record.lastActivityAt) >= hotWindow)
             continue;
-        // Conversations of the prompt history share one file: one look is enough.
-        if (!checked.insert(record.sourcePath).second) continue;
         const auto source = knownSources_.find(record.sourcePath);
+        if (source == knownSources_.end()) continue;
+        // Conversations of the prompt history share one file: one look is enough. Other logs
+        // hold one session each, and thousands of them would fill the set for nothing.
+        if (source->second.kind == LogSource::Kind::antigravityHistory &&
+            !sharedChecked.insert(record.sourcePath).second)
+            continue;
         const auto cursor = cursors_.find(record.sourcePath);
-        if (source == knownSources_.end() || cursor == cursors_.end()) continue;
+        if (cursor == cursors_.end()) continue;
         const auto info = IncrementalFileReader::fileInfo(record.sourcePath);
         if (!info) continue;
         // Against where the last read stopped, so an unfinished last line is not read every time.

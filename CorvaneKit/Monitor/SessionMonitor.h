@@ -31,7 +31,7 @@ class SessionMonitor {
 
 public:
     using Configuration = MonitorConfiguration;
-    using UpdateHandler = std::function<void(const MonitorUpdate&)>;
+    using UpdateHandler = std::function<void(MonitorUpdate)>;
 
     // The name of the monitor's queue (and its thread).
     static constexpr const char* queueLabel = "app.corvane.pro.monitor";

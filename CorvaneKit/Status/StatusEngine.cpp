@@ -6,6 +6,11 @@
 namespace corvane::StatusEngine {
 namespace {
 
+constexpr double maxAheadOfNow = 86'400;
+// How early a change is announced: a wait compared as a difference and as a sum of the same
+// seconds can round apart.
+constexpr double changeSlack = 1e-3;
+
 DerivedStatus stoppedOnError(const SessionRecord& record) {
     return {SessionStatus::errored, record.lastErrorText.value_or("Stopped on an error"),
             FinishReason::error};
@@ -35,8 +40,32 @@ DerivedStatus byQuestion(const SessionRecord& record) {
 
 }  // namespace
 
+std::optional<Date> nextChange(const SessionRecord& record, Date now, const StatusPolicy& policy,
+                               std::span<const double> otherWaits) {
+    const double waits[] = {policy.approvalWait, policy.staleModelWait, policy.idleTimeout,
+                            policy.exitGrace, policy.promptOnlyWorkingWindow};
+    const double after = now.secondsSince1970 - changeSlack;
+    std::optional<double> next;
+    const auto consider = [&](double at) {
+        if (std::isfinite(at) && at > after && (!next || at < *next)) next = at;
+    };
+    // Every moment the result can turn on is one of these dates, less a day or plus a wait.
+    const auto around = [&](const std::optional<Date>& date) {
+        if (!date) return;
+        const double at = date->secondsSince1970;
+        consider(at - maxAheadOfNow);
+        for (double wait : waits) consider(at + wait);
+        for (double wait : otherWaits) consider(at + wait);
+    };
+    around(record.lastActivityAt);
+    around(record.startedAt);
+    around(record.phaseSince);
+    if (!record.pendingTools.empty()) around(record.pendingTools.back().since);
+    if (!next) return std::nullopt;
+    return Date(*next - changeSlack);
+}
+
 std::optional<Date> usableActivityTime(const std::optional<Date>& date, Date now) {
-    constexpr double maxAheadOfNow = 86'400;
     if (date && std::isfinite(date->secondsSince1970) &&
         date->timeIntervalSince(now) <= maxAheadOfNow)
         return date;

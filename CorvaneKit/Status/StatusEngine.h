@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,13 @@ const ToolNames& askingTools();
 // Every wait of `policy` counts as passed from the moment the silence equals it.
 DerivedStatus derive(const SessionRecord& record, Liveness liveness, Date now,
                      const StatusPolicy& policy);
+
+// A moment no later than the first one after `now` at which `derive` may give another result for
+// the same record and liveness: a wait of `policy` or of `otherWaits` running out, or a date
+// coming within a day of the time. Absent when only new input can change the result. It may come
+// a little early, never late, so the caller derives again then and asks anew.
+std::optional<Date> nextChange(const SessionRecord& record, Date now, const StatusPolicy& policy,
+                               std::span<const double> otherWaits = {});
 
 // A date from a log as the status reads it: absent when it is not finite or lies more than a day
 // after `now` (a wrong clock or a damaged line, which would otherwise hold a session working).

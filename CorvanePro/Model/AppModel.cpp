@@ -84,10 +84,10 @@ void AppModel::start() {
     started_ = true;
     // Only the main thread looks through the weak pointer; the monitor's thread merely copies it.
     QPointer<AppModel> self(this);
-    monitor_->setOnUpdate([self](const MonitorUpdate& update) {
+    monitor_->setOnUpdate([self](MonitorUpdate update) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, update]() mutable {
+            [self, update = std::move(update)]() mutable {
                 if (self) self->apply(std::move(update));
             },
             Qt::QueuedConnection);

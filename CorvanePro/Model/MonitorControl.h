@@ -19,7 +19,7 @@ namespace corvane {
 class MonitorControl {
 public:
     // Called on the monitor's own thread.
-    using UpdateHandler = std::function<void(const MonitorUpdate&)>;
+    using UpdateHandler = std::function<void(MonitorUpdate)>;
 
     virtual ~MonitorControl() = default;
 

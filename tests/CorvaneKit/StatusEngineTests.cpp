@@ -352,3 +352,67 @@ TEST(DerivedStatus, EqualityAndHashCoverEveryField) {
               std::hash<DerivedStatus>()(
                   DerivedStatus(SessionStatus::done, "Agent exited", FinishReason::processExited)));
 }
+
+// Walking the clock in small steps from each record's last input: the derived status never
+// changes before the moment `nextChange` gave, and the moment is asked anew once it has come.
+TEST(StatusEngine, TheStatusChangesOnlyAtOrAfterTheMomentAnnounced) {
+    struct Case {
+        const char* name;
+        SessionRecord record;
+    };
+    const auto record = [](ActivityPhase phase, std::optional<double> idle, bool signals = true) {
+        SessionRecord r = makeRecord(phase, idle);
+        r.hasCompletionSignals = signals;
+        r.startedAt = secondsAgo(idle.value_or(0) + 5);
+        return r;
+    };
+    std::vector<Case> cases{
+        {"awaiting the model", record(ActivityPhase::awaitingModel, 0)},
+        {"turn ended", record(ActivityPhase::turnEnded, 0)},
+        {"no completion signals", record(ActivityPhase::unknown, 0, false)},
+        {"unknown phase", record(ActivityPhase::unknown, 3)},
+        {"no activity, only a start", record(ActivityPhase::streaming, std::nullopt)},
+        {"activity two days ahead", record(ActivityPhase::streaming, -2 * 86'400.0 - 100)},
+    };
+    SessionRecord tool = record(ActivityPhase::toolRunning, 0);
+    tool.phaseSince = secondsAgo(2);
+    tool.pendingTools = {{"t1", "Read", secondsAgo(1)}};
+    cases.push_back({"quick tool pending", tool});
+    tool.pendingTools = {{"t1", "Read", kNow.addingSeconds(86'400 + 50)}};
+    cases.push_back({"quick tool started beyond a day ahead", tool});
+
+    constexpr double step = 0.25;
+    for (const Case& c : cases) {
+        for (const Liveness liveness : {Liveness::alive, Liveness::dead, Liveness::unknown}) {
+            SCOPED_TRACE(std::string(c.name) + ", liveness " +
+                         std::to_string(static_cast<int>(liveness)));
+            Date at = kNow;
+            DerivedStatus last = StatusEngine::derive(c.record, liveness, at, kPolicy);
+            std::optional<Date> next = StatusEngine::nextChange(c.record, at, kPolicy);
+            for (int i = 0; i < 4 * 2'000 + 4 * 86'400 / 100; ++i) {
+                // Fine steps over the first half hour, then coarse ones past a day.
+                at = at.addingSeconds(i < 4 * 2'000 ? step : 100);
+                DerivedStatus now = StatusEngine::derive(c.record, liveness, at, kPolicy);
+                if (now != last) {
+                    ASSERT_TRUE(next && *next <= at) << "changed at " << at.timeIntervalSince(kNow);
+                }
+                last = std::move(now);
+                if (next && *next <= at) next = StatusEngine::nextChange(c.record, at, kPolicy);
+            }
+        }
+    }
+}
+
+TEST(StatusEngine, NothingButNewInputChangesAStatusWithoutDates) {
+    SessionRecord record("claude:s1", AgentKind::claude, "s1", "/logs/s1.jsonl");
+    record.phase = ActivityPhase::turnEnded;
+    EXPECT_EQ(StatusEngine::nextChange(record, kNow, kPolicy), std::nullopt);
+    record.lastActivityAt = secondsAgo(12);
+    const auto secondsToNext = [&](std::span<const double> otherWaits) {
+        return StatusEngine::nextChange(record, kNow, kPolicy, otherWaits)->timeIntervalSince(kNow);
+    };
+    EXPECT_NEAR(secondsToNext({}), 18 - 1e-3, 1e-6)
+        << "the exit grace has passed; the approval wait comes next, announced a hair early";
+    const double subagentWindow[] = {25};
+    EXPECT_NEAR(secondsToNext(subagentWindow), 13 - 1e-3, 1e-6);
+}
