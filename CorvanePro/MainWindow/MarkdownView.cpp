@@ -27,23 +27,15 @@ QStringView trimmed(QStringView text) {
     return text.sliced(start, end - start);
 }
 
-bool isSeparatorRow(const QStringList& cells) {
-    return std::all_of(cells.begin(), cells.end(), [](const QString& cell) {
-        return !cell.isEmpty() && std::all_of(cell.begin(), cell.end(),
-                                              [](QChar c) { return c == u'-' || c == u':'; });
-    });
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-MarkdownBlock tableBlock(const QStringList& lines) {
-    QStringList header = MarkdownView::tableCells(lines.front());
-    if (std::all_of(header.begin(), header.end(), [](const QString& c) { return c.isEmpty(); }))
-        header.clear();
-    QList<QStringList> rows;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QStringList cells = MarkdownView::tableCells(lines[i]);
-        if (!isSeparatorRow(cells)) rows.push_back(std::move(cells));
-    }
-    return MarkdownBlock::table(std::move(header), std::move(rows));
+QStringList fromUtf8(const std::vector<std::string>& texts) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts) out.push_back(fromUtf8(text));
+    return out;
 }
 
 // The inline scanner: code spans, strong and plain emphasis, links and backslash escapes. What it
@@ -162,79 +154,19 @@ private:
 
 }  // namespace
 
-std::optional<int> MarkdownView::headingLevel(QStringView line) {
-    qsizetype count = 0;
-    while (count < line.size() && line[count] == u'#') ++count;
-    if (count < 1 || count > 6 || count >= line.size() || line[count] != u' ') return std::nullopt;
-    return static_cast<int>(count);
-}
-
-QStringList MarkdownView::tableCells(QStringView line) {
-    if (line.startsWith(u'|')) line = line.sliced(1);
-    if (line.endsWith(u'|')) line = line.chopped(1);
-    QStringList cells;
-    for (const QStringView piece : line.split(u'|')) cells.push_back(trimmed(piece).toString());
-    return cells;
+MarkdownBlock MarkdownBlock::from(const MarkdownBlocks::Block& block) {
+    QList<QStringList> rows;
+    rows.reserve(static_cast<qsizetype>(block.rows.size()));
+    for (const auto& row : block.rows) rows.push_back(fromUtf8(row));
+    return {block.kind, block.level, fromUtf8(block.text), fromUtf8(block.header), std::move(rows)};
 }
 
 std::vector<MarkdownBlock> MarkdownView::parse(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
     std::vector<MarkdownBlock> blocks;
-    QStringList paragraph, quote, table;
-    const auto closeParagraph = [&] {
-        if (paragraph.isEmpty()) return;
-        blocks.push_back(MarkdownBlock::paragraph(paragraph.join(u' ')));
-        paragraph.clear();
-    };
-    const auto closeQuote = [&] {
-        if (quote.isEmpty()) return;
-        blocks.push_back(MarkdownBlock::quote(quote.join(u'\n')));
-        quote.clear();
-    };
-    const auto closeTable = [&] {
-        if (table.isEmpty()) return;
-        blocks.push_back(tableBlock(table));
-        table.clear();
-    };
-    if (text.isEmpty()) return blocks;
-
-    for (QStringView piece : QStringView(text).split(u'\n')) {
-        // A CRLF file reads like an LF one.
-        if (piece.endsWith(u'\r')) piece.chop(1);
-        const QStringView line = trimmed(piece);
-        if (line.startsWith(u'|')) {
-            closeParagraph();
-            closeQuote();
-            table.push_back(line.toString());
-            continue;
-        }
-        closeTable();
-        if (line.isEmpty()) {
-            closeParagraph();
-            closeQuote();
-        } else if (line == u"---" || line == u"***") {
-            closeParagraph();
-            closeQuote();
-            blocks.push_back(MarkdownBlock::rule());
-        } else if (const auto level = headingLevel(line)) {
-            closeParagraph();
-            closeQuote();
-            blocks.push_back(
-                MarkdownBlock::heading(*level, trimmed(line.sliced(*level)).toString()));
-        } else if (line.startsWith(u"- ") || line.startsWith(u"* ")) {
-            closeParagraph();
-            closeQuote();
-            blocks.push_back(MarkdownBlock::bullet(line.sliced(2).toString()));
-        } else if (line.startsWith(u'>')) {
-            closeParagraph();
-            quote.push_back(trimmed(line.sliced(1)).toString());
-        } else {
-            closeQuote();
-            paragraph.push_back(line.toString());
-        }
-    }
-    closeParagraph();
-    closeQuote();
-    closeTable();
+    for (const MarkdownBlocks::Block& block :
+         MarkdownBlocks::parse(std::string_view(utf8.constData(), utf8.size())))
+        blocks.push_back(MarkdownBlock::from(block));
     return blocks;
 }
 

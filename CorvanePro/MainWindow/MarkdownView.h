@@ -1,20 +1,20 @@
 #pragma once
-// Renders the small, line-based Markdown of the session summaries: headings, paragraphs, bullets,
-// quotes, tables and rules, with bold, italic, code and links inside them. Unknown syntax shows as
-// paragraph text; no HTML or image from the text passes through, and only web and mail links are
-// live.
+// Renders the blocks of a session summary (see MarkdownBlocks) with bold, italic, code and links
+// inside them. No HTML or image from the text passes through, and only web and mail links are live.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <optional>
 #include <vector>
+
+#include "CorvaneKit/Summary/MarkdownBlocks.h"
 
 namespace corvane {
 
+// A block of the core's parse with its texts as the widget shows them.
 struct MarkdownBlock {
-    enum class Kind { heading, paragraph, bullet, quote, table, rule };
+    using Kind = MarkdownBlocks::Kind;
 
     Kind kind = Kind::paragraph;
     // Headings only: 1 to 6.
@@ -25,18 +25,7 @@ struct MarkdownBlock {
     QStringList header;
     QList<QStringList> rows;
 
-    static MarkdownBlock heading(int level, QString text) {
-        return {Kind::heading, level, std::move(text), {}, {}};
-    }
-    static MarkdownBlock paragraph(QString text) {
-        return {Kind::paragraph, 0, std::move(text), {}, {}};
-    }
-    static MarkdownBlock bullet(QString text) { return {Kind::bullet, 0, std::move(text), {}, {}}; }
-    static MarkdownBlock quote(QString text) { return {Kind::quote, 0, std::move(text), {}, {}}; }
-    static MarkdownBlock table(QStringList header, QList<QStringList> rows) {
-        return {Kind::table, 0, {}, std::move(header), std::move(rows)};
-    }
-    static MarkdownBlock rule() { return {Kind::rule, 0, {}, {}, {}}; }
+    static MarkdownBlock from(const MarkdownBlocks::Block& block);
 
     bool operator==(const MarkdownBlock&) const = default;
 };
@@ -49,9 +38,6 @@ public:
 
     // The blocks in document order; line ends may be LF or CRLF.
     static std::vector<MarkdownBlock> parse(const QString& text);
-    // 1 to 6 for "#" to "######" followed by a space, else none.
-    static std::optional<int> headingLevel(QStringView line);
-    static QStringList tableCells(QStringView line);
     // A block's text as rich text of our own: everything from the text is escaped, line feeds
     // become line breaks.
     static QString inlineText(QStringView text);

@@ -21,62 +21,13 @@ namespace {
 using Block = MarkdownBlock;
 using Blocks = std::vector<MarkdownBlock>;
 
-struct ParseCase {
-    const char* name;
-    QString text;
-    Blocks expected;
-};
-
-TEST(MarkdownViewTest, ParsesTheBlocksLineByLine) {
-    const std::vector<ParseCase> cases{
-        {"empty text", "", {}},
-        {"heading levels",
-         "# One\n###### Six\n####### Seven",
-         {Block::heading(1, "One"), Block::heading(6, "Six"), Block::paragraph("####### Seven")}},
-        {"no space after the marks", "#Tag\n#", {Block::paragraph("#Tag #")}},
-        {"closing marks stay", "## Title ##", {Block::heading(2, "Title ##")}},
-        {"rules and look-alikes",
-         "---\n***\n* * *\n----",
-         {Block::rule(), Block::rule(), Block::bullet("* *"), Block::paragraph("----")}},
-        {"bullets",
-         "- one\n* two\n-three\n-   four",
-         {Block::bullet("one"), Block::bullet("two"), Block::paragraph("-three"),
-          Block::bullet("  four")}},
-        {"paragraph lines join",
-         "first\nsecond\n\nthird",
-         {Block::paragraph("first second"), Block::paragraph("third")}},
-        {"quote after paragraph and back",
-         "text\n> quoted\n>\n> more\nplain",
-         {Block::paragraph("text"), Block::quote("quoted\n\nmore"), Block::paragraph("plain")}},
-        {"blank line ends a quote", "> a\n\n> b", {Block::quote("a"), Block::quote("b")}},
-        {"indented lines are trimmed",
-         "    code\n\t- item",
-         {Block::paragraph("code"), Block::bullet("item")}},
-        {"table without header, open at the end",
-         "| | |\n|---|---|\n| a | b |",
-         {Block::table({}, {{"a", "b"}})}},
-        {"table closes paragraphs and is closed by a line",
-         "intro\n| H | I |\n| x | y |\nafter",
-         {Block::paragraph("intro"), Block::table({"H", "I"}, {{"x", "y"}}),
-          Block::paragraph("after")}},
-        {"separators dropped, one with an empty cell kept",
-         "| H | I |\n| :-- | --: |\n| x | y |\n|---|---|\n| --- | |",
-         {Block::table({"H", "I"}, {{"x", "y"}, {"---", ""}})}},
-        {"first line never a separator", "|---|\n| a |", {Block::table({"---"}, {{"a"}})}},
-        {"CRLF reads like LF",
-         "# Head\r\n\r\n- item\r\n| a | b |\r\n",
-         {Block::heading(1, "Head"), Block::bullet("item"), Block::table({"a", "b"}, {})}},
-    };
-    for (const ParseCase& c : cases) EXPECT_EQ(MarkdownView::parse(c.text), c.expected) << c.name;
-}
-
-TEST(MarkdownViewTest, HeadingLevelsAndTableCells) {
-    EXPECT_EQ(MarkdownView::headingLevel(u"### x"), 3);
-    EXPECT_EQ(MarkdownView::headingLevel(u"#\tx"), std::nullopt);
-    EXPECT_EQ(MarkdownView::headingLevel(u"###"), std::nullopt);
-    EXPECT_EQ(MarkdownView::tableCells(u"| a | b |"), (QStringList{"a", "b"}));
-    EXPECT_EQ(MarkdownView::tableCells(u"| |"), QStringList{""});
-    EXPECT_EQ(MarkdownView::tableCells(u"| a \\| b |"), (QStringList{"a \\", "b"}));
+TEST(MarkdownViewTest, BlockTextsArriveWholeAsUnicode) {
+    const Blocks blocks =
+        MarkdownView::parse("# Café ✓\n| naïve | 日本 |\n> «quoted» 🙂");
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0].text, QString("Café ✓"));
+    EXPECT_EQ(blocks[1].header, (QStringList{"naïve", "日本"}));
+    EXPECT_EQ(blocks[2].text, QString("«quoted» 🙂"));
 }
 
 TEST(MarkdownViewTest, InlineSpansAreOursAndTheTextStaysText) {
