@@ -125,7 +125,7 @@ void MonitorCore::emit(std::optional<double> began) {
     pendingFinished_.clear();
     pendingEmit_ = false;
     lastEmit_ = began.value_or(monotonicNow());
-    if (onUpdate_) onUpdate_(update);
+    if (onUpdate_) onUpdate_(std::move(update));
 }
 
 void MonitorCore::emitIfDue(double began) {
@@ -140,7 +140,7 @@ void MonitorCore::emitProgressOnly() {
     MonitorUpdate update;
     update.progress = progress_;
     update.includesSessions = false;
-    onUpdate_(update);
+    onUpdate_(std::move(update));
 }
 
 void MonitorCore::flush() {
