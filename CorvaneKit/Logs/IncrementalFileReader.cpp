@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "CorvaneKit/Support/FileContents.h"
@@ -87,6 +88,32 @@ std::optional<std::uint64_t> fingerprintBefore(int fd, std::uint64_t offset) {
     return hash;
 }
 
+std::uint64_t nanosSince1970(const struct timespec& time) {
+    return static_cast<std::uint64_t>(time.tv_sec) * 1'000'000'000ULL +
+           static_cast<std::uint64_t>(time.tv_nsec);
+}
+
+// How far a modification time must lie behind the clock before a cursor keeps it: the coarsest
+// timestamps (two seconds on FAT) could otherwise give a write just after the read the same time.
+constexpr std::uint64_t settledNanos = 2'000'000'000ULL;
+
+// The modification time a cursor may keep; absent while a later write could still carry it.
+std::optional<std::uint64_t> settledModificationTime(std::uint64_t mtime) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::uint64_t clock = nanosSince1970(now);
+    if (clock < settledNanos || mtime > clock - settledNanos) return std::nullopt;
+    return mtime;
+}
+
+// The file is the one the cursor was taken from, of the same size and modification time: no
+// write has touched it since, so nothing of it needs reading to know.
+bool untouchedSince(const FileCursor& cursor, std::uint64_t inode, std::uint64_t size,
+                    std::uint64_t mtime) {
+    return cursor.mtime && *cursor.mtime == mtime && cursor.inode == inode && cursor.size == size &&
+           cursor.offset <= size;
+}
+
 // Whether the open file still holds what `cursor` was taken from, before its offset. Cursors of
 // older indexes carry no fingerprint: there the byte before the offset must be a line feed, which
 // a file re-created on a reused inode rarely has.
@@ -99,8 +126,10 @@ bool stillFits(int fd, const FileCursor& cursor) {
 
 // Whether a read from `start` must first make sure the file still holds what `cursor` was taken
 // from; cursors of older indexes carry nothing to check when nothing new is there.
-bool needsCheck(const std::optional<FileCursor>& cursor, const Start& start) {
-    return cursor && cursor->fingerprint && cursor->offset > 0 && !start.didReset;
+bool needsCheck(const std::optional<FileCursor>& cursor, const Start& start,
+                const IncrementalFileReader::FileInfo& info) {
+    return cursor && cursor->fingerprint && cursor->offset > 0 && !start.didReset &&
+           !untouchedSince(*cursor, info.inode, info.size, info.mtimeNanos);
 }
 
 // Holds the bytes of the line in progress plus one chunk, and keeps SIMDJSON_PADDING bytes
@@ -134,39 +163,50 @@ std::optional<IncrementalFileReader::FileInfo> IncrementalFileReader::fileInfo(
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return FileInfo{static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
                     Date(static_cast<double>(st.st_mtim.tv_sec) +
-                         static_cast<double>(st.st_mtim.tv_nsec) / 1'000'000'000.0)};
+                         static_cast<double>(st.st_mtim.tv_nsec) / 1'000'000'000.0),
+                    nanosSince1970(st.st_mtim)};
 }
 
-bool IncrementalFileReader::holdsNothingNew(const std::string& path, const FileCursor& cursor) {
+std::optional<FileCursor> IncrementalFileReader::cursorIfNothingNew(const std::string& path,
+                                                                    const FileCursor& cursor) {
     const auto info = fileInfo(path);
     if (!info || info->inode != cursor.inode || info->size != cursor.size ||
         cursor.offset > cursor.size)
-        return false;
-    if (!cursor.fingerprint || cursor.offset == 0) return true;
+        return std::nullopt;
+    if (untouchedSince(cursor, info->inode, info->size, info->mtimeNanos) || !cursor.fingerprint ||
+        cursor.offset == 0)
+        return cursor;
     const auto opened = openRegularFile(path);
-    return opened && static_cast<std::uint64_t>(opened->info.st_ino) == cursor.inode &&
-           static_cast<std::uint64_t>(opened->info.st_size) == cursor.size &&
-           stillFits(opened->descriptor.get(), cursor);
+    if (!opened || static_cast<std::uint64_t>(opened->info.st_ino) != cursor.inode ||
+        static_cast<std::uint64_t>(opened->info.st_size) != cursor.size ||
+        !stillFits(opened->descriptor.get(), cursor))
+        return std::nullopt;
+    FileCursor checked = cursor;
+    checked.mtime = settledModificationTime(nanosSince1970(opened->info.st_mtim));
+    return checked;
 }
 
 IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
     const std::string& path, const std::optional<FileCursor>& cursor, std::int64_t chunkSize,
     const LineHandler& onLine, const std::function<void()>& onRestart) {
-    // A cursor that stays where it was keeps its fingerprint.
-    const auto unchanged = [&](std::uint64_t inode, const Start& start) -> Outcome {
+    // A cursor that stays where it was keeps its fingerprint, and the modification time it was
+    // last found to fit.
+    const auto unchanged = [&](std::uint64_t inode, const Start& start,
+                               std::optional<std::uint64_t> mtime) -> Outcome {
         if (start.didReset && onRestart) onRestart();
         FileCursor kept{inode, start.consumedTo, start.readFrom};
         if (!start.didReset && cursor) kept.fingerprint = cursor->fingerprint;
+        kept.mtime = mtime;
         return Result{kept, start.didReset, 0, 0};
     };
 
     // Nothing new costs one stat and no open, unless a fingerprint is to be checked: a file
-    // rewritten in place keeps its size when only a digit changed.
+    // rewritten in place keeps its size when only a digit changed, but not its modification time.
     const auto info = fileInfo(path);
     if (!info) return ReadError{path};
     if (const Start quick = chooseStart(cursor, info->inode, info->size);
-        quick.readFrom == info->size && !needsCheck(cursor, quick)) {
-        return unchanged(info->inode, quick);
+        quick.readFrom == info->size && !needsCheck(cursor, quick, *info)) {
+        return unchanged(info->inode, quick, cursor ? cursor->mtime : std::nullopt);
     }
 
     const auto opened = openRegularFile(path);
@@ -175,11 +215,15 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
     const int fd = opened->descriptor.get();
     const auto inode = static_cast<std::uint64_t>(opened->info.st_ino);
     const auto fileSize = static_cast<std::uint64_t>(opened->info.st_size);
+    // Taken before the read: a write during it leaves a later time, which only costs a check.
+    const std::uint64_t mtime = nanosSince1970(opened->info.st_mtim);
     Start start = chooseStart(cursor, inode, fileSize);
     // Linux hands a freed inode number out again at once, so a log deleted and re-created, or one
     // rewritten in place, can match the old cursor and be long enough.
-    if (!start.didReset && cursor && !stillFits(fd, *cursor)) start = restart;
-    if (start.readFrom == fileSize) return unchanged(inode, start);
+    if (!start.didReset && cursor && !untouchedSince(*cursor, inode, fileSize, mtime) &&
+        !stillFits(fd, *cursor))
+        start = restart;
+    if (start.readFrom == fileSize) return unchanged(inode, start, settledModificationTime(mtime));
     if (start.didReset && onRestart) onRestart();
 
     const auto chunk = static_cast<std::size_t>(
@@ -260,6 +304,7 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
 
     result.cursor.size = position;
     result.cursor.fingerprint = fingerprintBefore(fd, result.cursor.offset);
+    result.cursor.mtime = settledModificationTime(mtime);
     return result;
 }
 

@@ -23,6 +23,8 @@ public:
         std::uint64_t inode = 0;
         std::uint64_t size = 0;
         Date modificationTime;
+        // The same, exact: nanoseconds since 1970.
+        std::uint64_t mtimeNanos = 0;
     };
 
     struct Result {
@@ -52,9 +54,12 @@ public:
     // nothing else is ever read as a log.
     static std::optional<FileInfo> fileInfo(const std::string& path);
 
-    // Whether a read from `cursor` would find nothing new: the same file, as long as when it was
-    // read, still holding the bytes the cursor was taken from.
-    static bool holdsNothingNew(const std::string& path, const FileCursor& cursor);
+    // When a read from `cursor` would find nothing new (the same file, as long as when it was
+    // read, still holding the bytes the cursor was taken from): the cursor, with the file's
+    // modification time once that has settled. A file of the cursor's size and modification time
+    // is not opened.
+    static std::optional<FileCursor> cursorIfNothingNew(const std::string& path,
+                                                        const FileCursor& cursor);
 
     // Hands every complete line written since `cursor` (from byte 0 without one) to `onLine`,
     // in file order. When a given cursor no longer fits the file (another inode, a shorter file,

@@ -39,10 +39,10 @@ std::optional<LineLogReader::Outcome> LineLogReader::read(const LogSource& sourc
     std::optional<FileCursor> storedCursor = cursorOf(source.path);
     if (!storedCursor) storedCursor = movedCursor(source.path, existing, cursorOf);
     // Unchanged since it was read, as most logs are at a rescan: no copy of the record.
-    if (existing && storedCursor && existing->sourcePath == source.path &&
-        IncrementalFileReader::holdsNothingNew(source.path, *storedCursor))
-        return Outcome{
-            .cursor = *storedCursor, .consumedBytes = false, .record = {}, .isNew = false};
+    if (existing && storedCursor && existing->sourcePath == source.path) {
+        if (auto kept = IncrementalFileReader::cursorIfNothingNew(source.path, *storedCursor))
+            return Outcome{.cursor = *kept, .consumedBytes = false, .record = {}, .isNew = false};
+    }
 
     SessionRecord record =
         existing ? *existing

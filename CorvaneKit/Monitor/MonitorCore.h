@@ -42,7 +42,8 @@ namespace corvane {
 
 class MonitorCore : public std::enable_shared_from_this<MonitorCore> {
 public:
-    using UpdateHandler = std::function<void(MonitorUpdate)>;
+    // The update is the handler's to keep: thousands of snapshots are not copied to hand it on.
+    using UpdateHandler = std::function<void(MonitorUpdate&&)>;
 
     MonitorCore(SerialQueue& queue, MonitorConfiguration configuration, PricingTable pricing,
                 NotificationRules rules, std::shared_ptr<ProcessProvider> processProvider,

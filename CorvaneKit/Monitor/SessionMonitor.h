@@ -31,7 +31,8 @@ class SessionMonitor {
 
 public:
     using Configuration = MonitorConfiguration;
-    using UpdateHandler = std::function<void(MonitorUpdate)>;
+    // The update is the handler's to keep: thousands of snapshots are not copied to hand it on.
+    using UpdateHandler = std::function<void(MonitorUpdate&&)>;
 
     // The name of the monitor's queue (and its thread).
     static constexpr const char* queueLabel = "app.corvane.pro.monitor";

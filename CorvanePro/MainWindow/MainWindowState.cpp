@@ -1,6 +1,7 @@
 #include "CorvanePro/MainWindow/MainWindowState.h"
 
 #include "CorvanePro/Model/AppModel.h"
+#include "CorvanePro/Model/SessionLists.h"
 
 namespace corvane {
 
@@ -34,8 +35,9 @@ MainWindowState::MainWindowState(MainSection section, QObject* parent) : QObject
 
 std::unique_ptr<MainWindowState> MainWindowState::historyPreset(const AppModel& model) {
     auto state = std::make_unique<MainWindowState>(MainSection::history);
-    for (const SessionSnapshot& session : model.visibleSessions()) {
-        if (session.status == SessionStatus::done && session.summaryPath) {
+    for (const SessionSnapshot& session : model.sessions()) {
+        if (SessionLists::isVisible(session) && session.status == SessionStatus::done &&
+            session.summaryPath) {
             state->setSelectedSessionID(QString::fromStdString(session.id));
             break;
         }

@@ -84,11 +84,12 @@ void AppModel::start() {
     started_ = true;
     // Only the main thread looks through the weak pointer; the monitor's thread merely copies it.
     QPointer<AppModel> self(this);
-    monitor_->setOnUpdate([self](MonitorUpdate update) {
+    // The update travels behind a pointer: Qt copies the functor it queues.
+    monitor_->setOnUpdate([self](MonitorUpdate&& update) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, update = std::move(update)]() mutable {
-                if (self) self->apply(std::move(update));
+            [self, update = std::make_shared<MonitorUpdate>(std::move(update))] {
+                if (self) self->apply(std::move(*update));
             },
             Qt::QueuedConnection);
     });
@@ -202,8 +203,6 @@ void AppModel::setOnAccessibilityGuideNeeded(std::function<void()> callback) {
     onAccessibilityGuideNeeded_ = std::move(callback);
     emit onAccessibilityGuideNeededChanged();
 }
-
-AppModel::Snapshots AppModel::visibleSessions() const { return SessionLists::visible(sessions_); }
 
 AppModel::Snapshots AppModel::activeSessions() const { return SessionLists::active(sessions_); }
 

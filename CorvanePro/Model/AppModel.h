@@ -129,7 +129,6 @@ public:
     void setOnAccessibilityGuideNeeded(std::function<void()> callback);
 
     // Lists and totals (see SessionLists).
-    Snapshots visibleSessions() const;
     Snapshots activeSessions() const;
     // The same list, by pointer, until the sessions, the recent window or the passing of time
     // change what it holds: the views refresh every second, and a long list is not rebuilt for

@@ -18,8 +18,8 @@ namespace corvane {
 
 class MonitorControl {
 public:
-    // Called on the monitor's own thread.
-    using UpdateHandler = std::function<void(MonitorUpdate)>;
+    // Called on the monitor's own thread; the update is the handler's to keep.
+    using UpdateHandler = std::function<void(MonitorUpdate&&)>;
 
     virtual ~MonitorControl() = default;
 

@@ -58,10 +58,11 @@ bool activeOrder(const SessionSnapshot& a, const SessionSnapshot& b) {
     return recencyOrder(a, b);
 }
 
+bool isVisible(const SessionSnapshot& session) { return !session.countedInParent; }
+
 Snapshots visible(const Snapshots& sessions) {
     Snapshots list;
-    std::copy_if(sessions.begin(), sessions.end(), std::back_inserter(list),
-                 [](const SessionSnapshot& s) { return !s.countedInParent; });
+    std::copy_if(sessions.begin(), sessions.end(), std::back_inserter(list), isVisible);
     return list;
 }
 

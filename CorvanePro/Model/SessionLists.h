@@ -23,7 +23,9 @@ bool recencyOrder(const SessionSnapshot& a, const SessionSnapshot& b);
 // Waiting, working, errored, done; then by recency.
 bool activeOrder(const SessionSnapshot& a, const SessionSnapshot& b);
 
-// Every session but the sub-agents counted in their parent, in the given order.
+// Every session but the sub-agents counted in their parent.
+bool isVisible(const SessionSnapshot& session);
+// The visible sessions, in the given order.
 Snapshots visible(const Snapshots& sessions);
 // The visible working and waiting sessions in active order.
 Snapshots active(const Snapshots& sessions);

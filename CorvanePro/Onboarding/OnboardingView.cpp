@@ -12,6 +12,7 @@
 #include "CorvaneKit/Format/Format.h"
 #include "CorvanePro/Components/AgentGlyph.h"
 #include "CorvanePro/Components/CardStyle.h"
+#include "CorvanePro/Model/SessionLists.h"
 #include "CorvanePro/Services/HotKeyService.h"
 #include "CorvanePro/Settings/FoldersSettingsView.h"
 #include "CorvanePro/Settings/FormWidgets.h"
@@ -94,15 +95,16 @@ void PageDots::paintEvent(QPaintEvent*) {
 
 std::vector<OnboardingView::AgentEntry> OnboardingView::agentEntries(const AppModel& model) {
     const std::vector<WatchedRoot>& roots = watchedRoots(model);
-    const AppModel::Snapshots visible = model.visibleSessions();
+    const AppModel::Snapshots& sessions = model.sessions();
     std::vector<AgentEntry> entries;
     for (const AgentKind agent : allCases<AgentKind>()) {
         AgentEntry entry{agent};
         entry.found = std::any_of(roots.begin(), roots.end(), [agent](const WatchedRoot& root) {
             return root.agent == agent && root.exists();
         });
-        entry.count = std::count_if(visible.begin(), visible.end(),
-                                    [agent](const SessionSnapshot& s) { return s.agent == agent; });
+        entry.count = std::count_if(sessions.begin(), sessions.end(), [agent](const auto& s) {
+            return s.agent == agent && SessionLists::isVisible(s);
+        });
         entries.push_back(entry);
     }
     return entries;

@@ -96,11 +96,12 @@ std::map<std::string, PropertyValue> byID(const std::vector<SessionRecord>& reco
 }
 
 IndexStore::IndexFile sampleFile() {
-    return IndexStore::IndexFile(
-        {fullRecord(), minimalRecord()},
-        {{"/home/u/.claude/projects/p/s-1.jsonl", FileCursor{12, 5'000'000'000, 5'000'000'100}},
-         {"/home/u/.codex/sessions/c-2.jsonl",
-          FileCursor{std::numeric_limits<std::uint64_t>::max(), 0, 0}}});
+    return IndexStore::IndexFile({fullRecord(), minimalRecord()},
+                                 {{"/home/u/.claude/projects/p/s-1.jsonl",
+                                   FileCursor{12, 5'000'000'000, 5'000'000'100,
+                                              0xfedcba9876543210ULL, 1'700'000'000'123'456'789ULL}},
+                                  {"/home/u/.codex/sessions/c-2.jsonl",
+                                   FileCursor{std::numeric_limits<std::uint64_t>::max(), 0, 0}}});
 }
 
 // The keyed form of a valid file, for tests that damage one part of it.
@@ -131,6 +132,10 @@ TEST(IndexStore, RoundTripsRecordsCursorsAndVersion) {
     EXPECT_NEAR(loaded->savedAt.secondsSince1970, original.savedAt.secondsSince1970, 2e-6);
     EXPECT_EQ(byID(loaded->records), byID(original.records));
     EXPECT_EQ(loaded->cursors, original.cursors);
+    for (const auto& [path, cursor] : original.cursors) {
+        EXPECT_EQ(loaded->cursors.at(path).fingerprint, cursor.fingerprint) << path;
+        EXPECT_EQ(loaded->cursors.at(path).mtime, cursor.mtime) << path;
+    }
     EXPECT_EQ(folder.entries(), std::set<std::string>{"index.plist"});
 }
 

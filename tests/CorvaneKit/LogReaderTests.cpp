@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,11 @@ protected:
     }
 
     std::uint64_t inode() const { return Reader::fileInfo(path_).value().inode; }
+
+    void setModificationTime(std::int64_t seconds, long nanos) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanos}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+    }
 
     std::filesystem::path dir_;
     std::string path_;
@@ -180,12 +186,69 @@ TEST_F(LogReader, AFileRewrittenInPlaceIsReadFromTheStart) {
 TEST_F(LogReader, AFileRewrittenInPlaceAtTheSameSizeIsReadFromTheStart) {
     write("{\"input\":5}\n");
     const FileCursor cursor = read(std::nullopt).result.cursor;
-    EXPECT_TRUE(Reader::holdsNothingNew(path_, cursor));
+    EXPECT_TRUE(Reader::cursorIfNothingNew(path_, cursor));
     write("{\"input\":6}\n");
-    EXPECT_FALSE(Reader::holdsNothingNew(path_, cursor));
+    EXPECT_FALSE(Reader::cursorIfNothingNew(path_, cursor));
     const Read r = read(cursor);
     EXPECT_EQ(r.lines, (Lines{"{\"input\":6}"}));
     EXPECT_TRUE(r.result.didReset);
+}
+
+// A file of the cursor's size and modification time is taken as it was: nothing of it is read,
+// which a rewrite that puts the old time back shows.
+TEST_F(LogReader, AnUntouchedFileIsNotReadAgain) {
+    write("{\"input\":5}\n");
+    setModificationTime(1'700'000'000, 250'000'000);
+    const FileCursor cursor = read(std::nullopt).result.cursor;
+    ASSERT_EQ(cursor.mtime, 1'700'000'000'250'000'000ULL);
+    write("{\"input\":6}\n");
+    setModificationTime(1'700'000'000, 250'000'000);
+
+    const auto kept = Reader::cursorIfNothingNew(path_, cursor);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->fingerprint, cursor.fingerprint);
+    EXPECT_EQ(kept->mtime, cursor.mtime);
+    const Read r = read(cursor);
+    EXPECT_EQ(r.result.bytesRead, 0u);
+    EXPECT_FALSE(r.result.didReset);
+    EXPECT_EQ(r.result.cursor.mtime, cursor.mtime);
+}
+
+// The same size but another modification time: the fingerprint decides, as without one.
+TEST_F(LogReader, ARewriteThatMovesTheModificationTimeIsReadFromTheStart) {
+    write("{\"input\":5}\n");
+    setModificationTime(1'700'000'000, 0);
+    const FileCursor cursor = read(std::nullopt).result.cursor;
+    ASSERT_TRUE(cursor.mtime);
+    write("{\"input\":6}\n");
+    setModificationTime(1'700'000'000, 1);
+
+    EXPECT_FALSE(Reader::cursorIfNothingNew(path_, cursor));
+    const Read r = read(cursor);
+    EXPECT_EQ(r.lines, (Lines{"{\"input\":6}"}));
+    EXPECT_TRUE(r.result.didReset);
+}
+
+// A time the clock has not yet left behind could be given to the next write too, so it is not
+// kept; once the file is found unchanged after it has settled, the cursor takes it.
+TEST_F(LogReader, OnlyASettledModificationTimeIsKept) {
+    write("a\n");
+    const auto inAnHour = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count() +
+                          3600;
+    setModificationTime(inAnHour, 0);
+    const FileCursor fresh = read(std::nullopt).result.cursor;
+    EXPECT_FALSE(fresh.mtime);
+    EXPECT_FALSE(read(fresh).result.cursor.mtime);
+
+    setModificationTime(1'700'000'000, 0);
+    const auto settled = Reader::cursorIfNothingNew(path_, fresh);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->mtime, 1'700'000'000'000'000'000ULL);
+    const Read again = read(fresh);
+    EXPECT_EQ(again.result.bytesRead, 0u);
+    EXPECT_EQ(again.result.cursor.mtime, settled->mtime);
 }
 
 TEST_F(LogReader, ANothingNewReadKeepsTheFingerprint) {
@@ -340,6 +403,7 @@ TEST_F(LogReader, FileInfoReportsInodeSizeAndModificationTime) {
     EXPECT_EQ(info->inode, st.st_ino);
     EXPECT_EQ(info->size, 5u);
     EXPECT_DOUBLE_EQ(info->modificationTime.secondsSince1970, 1'700'000'000.25);
+    EXPECT_EQ(info->mtimeNanos, 1'700'000'000'250'000'000ULL);
     EXPECT_FALSE(Reader::fileInfo((dir_ / "missing").string()).has_value());
 }
 
@@ -353,16 +417,21 @@ TEST(FileCursorForm, RoundTripsEveryUnsignedValue) {
     }
 }
 
-TEST(FileCursorForm, TheFingerprintIsAnOptionalKey) {
-    const FileCursor cursor{1, 2, 3, 0xfedcba9876543210ULL};
+TEST(FileCursorForm, FingerprintAndModificationTimeAreOptionalKeys) {
+    const FileCursor cursor{1, 2, 3, 0xfedcba9876543210ULL, 1'700'000'000'000'000'001ULL};
     const PropertyValue form = cursor.propertyValue();
-    EXPECT_EQ(form.asDictionary()->size(), 4u);
+    EXPECT_EQ(form.asDictionary()->size(), 5u);
     EXPECT_EQ(FileCursor::fromPropertyValue(form).fingerprint, cursor.fingerprint);
-    // Cursors of older indexes have none.
-    EXPECT_FALSE(FileCursor::fromPropertyValue(FileCursor{1, 2, 3}.propertyValue()).fingerprint);
-    PropertyValue::Dictionary wrong = *form.asDictionary();
-    wrong["fingerprint"] = "12";
-    EXPECT_THROW(FileCursor::fromPropertyValue(wrong), PropertyDecodeError);
+    EXPECT_EQ(FileCursor::fromPropertyValue(form).mtime, cursor.mtime);
+    // Cursors of older indexes have neither.
+    const FileCursor older = FileCursor::fromPropertyValue(FileCursor{1, 2, 3}.propertyValue());
+    EXPECT_FALSE(older.fingerprint);
+    EXPECT_FALSE(older.mtime);
+    for (const char* key : {"fingerprint", "mtime"}) {
+        PropertyValue::Dictionary wrong = *form.asDictionary();
+        wrong[key] = "12";
+        EXPECT_THROW(FileCursor::fromPropertyValue(wrong), PropertyDecodeError) << key;
+    }
 }
 
 TEST(FileCursorForm, EveryKeyIsRequiredAndMustBeAnInteger) {

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [path, cursor] : loaded->cursors) {
         const auto found = reloaded->cursors.find(path);
         FUZZ_CHECK(found != reloaded->cursors.end());
-        FUZZ_CHECK(found->second == cursor && found->second.fingerprint == cursor.fingerprint);
+        FUZZ_CHECK(found->second == cursor && found->second.fingerprint == cursor.fingerprint &&
+                   found->second.mtime == cursor.mtime);
     }
     return 0;
 }
