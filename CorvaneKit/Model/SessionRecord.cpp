@@ -17,6 +17,12 @@ namespace {
 
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }
 
+// Ids and paths in one window share their length and long prefixes ("toolu_01", the project's
+// folder), so the last byte tells most apart before a full comparison.
+bool sameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a.back() == b.back() && a == b));
+}
+
 template <class Window>
 void dropOldest(Window& window, std::size_t bound) {
     while (window.size() > bound) window.pop_front();
@@ -77,8 +83,9 @@ void SessionRecord::recordUsage(std::string_view messageID, const TokenUsage& us
     UsageLedger& target = fallback ? fallbackLedger : ledger;
     // Copied first: the arguments may refer into the window that is about to change.
     MessageUsage report{std::string(messageID), std::string(model), std::string(day), tier, usage};
-    const auto found = std::find_if(recentMessages.begin(), recentMessages.end(),
-                                    [&](const MessageUsage& m) { return m.id == report.id; });
+    const auto found =
+        std::find_if(recentMessages.begin(), recentMessages.end(),
+                     [&](const MessageUsage& m) { return sameText(m.id, report.id); });
     if (found == recentMessages.end()) {
         target.add(report.usage, report.model, report.day, report.tier);
         recentMessages.push_back(std::move(report));
@@ -93,7 +100,8 @@ void SessionRecord::recordUsage(std::string_view messageID, const TokenUsage& us
 
 bool SessionRecord::recordToolUse(std::string_view name, std::optional<std::string_view> id) {
     if (id && !id->empty()) {
-        if (std::find(recentToolIDs.begin(), recentToolIDs.end(), *id) != recentToolIDs.end()) {
+        if (std::any_of(recentToolIDs.begin(), recentToolIDs.end(),
+                        [&](const std::string& seen) { return sameText(seen, *id); })) {
             return false;
         }
         recentToolIDs.emplace_back(*id);
@@ -109,7 +117,7 @@ void SessionRecord::recordFileChange(std::string_view path, FileChange::Kind kin
     const auto trimmed = trimmingWhitespaceAndNewlines(path);
     if (trimmed.empty()) return;
     const auto found = std::find_if(filesChanged.begin(), filesChanged.end(),
-                                    [&](const FileChange& f) { return f.path == trimmed; });
+                                    [&](const FileChange& f) { return sameText(f.path, trimmed); });
     if (found != filesChanged.end()) {
         found->edits = counterSum(found->edits, 1);
         if (kind == FileChange::Kind::deleted) found->kind = kind;

@@ -7,7 +7,7 @@ SessionLogParsers::SessionLogParsers(const PricingTable& pricing,
     : clock_(std::move(clock)), claude_(pricing, clock_.get()), codex_(pricing, clock_.get()) {}
 
 void SessionLogParsers::setPricing(const PricingTable& pricing) {
-    claude_.pricing = pricing;
+    claude_.setPricing(pricing);
     codex_.pricing = pricing;
 }
 
@@ -20,7 +20,7 @@ bool SessionLogParsers::consume(LogSource::Kind kind, simdjson::padded_string_vi
 void SessionLogParsers::parseChat(simdjson::padded_string_view bytes, SessionRecord& record,
                                   const ProjectHashResolver& resolveProjectHash) const {
     // A chat parser keeps the document's buffers until it goes, so each chat gets its own.
-    GeminiLogParser(claude_.pricing, clock_.get()).parseChat(bytes, record, resolveProjectHash);
+    GeminiLogParser(claude_.pricing(), clock_.get()).parseChat(bytes, record, resolveProjectHash);
 }
 
 }  // namespace corvane
