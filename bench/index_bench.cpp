@@ -49,6 +49,16 @@ std::uint64_t bytesReadSoFar() {
     return 0;
 }
 
+// User and system time of every thread of this process so far.
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double peakResidentMB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -93,6 +103,7 @@ MonitorConfiguration configuration(std::vector<WatchedRoot> roots, std::string i
 struct Started {
     std::shared_ptr<SessionMonitor> monitor;
     double seconds = 0;
+    double processor = 0;
     std::size_t sessions = 0;
 };
 
@@ -106,9 +117,11 @@ Started startMonitor(const MonitorConfiguration& config, const PricingTable& pri
         if (update.progress.isComplete) sessions->store(update.sessions.size());
     });
     const auto start = std::chrono::steady_clock::now();
+    const double processorBefore = processorSeconds();
     started.monitor->start();
     started.monitor->sync();
     started.seconds = since(start);
+    started.processor = processorSeconds() - processorBefore;
     started.sessions = sessions->load();
     return started;
 }
@@ -254,15 +267,17 @@ int main(int argc, char** argv) {
     unsaved.indexURL.reset();
     Started logsOnly = startMonitor(unsaved, pricing, nullptr);
     std::printf(
-        "first indexing without index.plist: %.3f s (%.0f MB/s, %.2fx cat), peak RSS "
+        "first indexing without index.plist: %.3f s (%.0f MB/s, %.2fx cat, %.2f s CPU), peak RSS "
         "%.1f MB\n",
-        logsOnly.seconds, megabytes / logsOnly.seconds, logsOnly.seconds / cat, peakResidentMB());
+        logsOnly.seconds, megabytes / logsOnly.seconds, logsOnly.seconds / cat, logsOnly.processor,
+        peakResidentMB());
     logsOnly.monitor->stop();
     logsOnly.monitor.reset();
 
     Started first = startMonitor(configuration(roots, index), pricing, nullptr);
-    std::printf("first indexing: %.3f s (%.0f MB/s, %.2fx cat), %zu sessions\n", first.seconds,
-                megabytes / first.seconds, first.seconds / cat, first.sessions);
+    std::printf("first indexing: %.3f s (%.0f MB/s, %.2fx cat, %.2f s CPU), %zu sessions\n",
+                first.seconds, megabytes / first.seconds, first.seconds / cat, first.processor,
+                first.sessions);
     std::printf("peak RSS after the first indexing: %.1f MB; resident now: %.1f MB\n",
                 peakResidentMB(), currentResidentMB());
     auto stopStart = std::chrono::steady_clock::now();

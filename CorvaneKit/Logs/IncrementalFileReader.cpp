@@ -136,6 +136,17 @@ bool needsCheck(const std::optional<FileCursor>& cursor, const Start& start,
 // after its contents so every line inside can be parsed in place.
 class ChunkBuffer {
 public:
+    // One per thread, reused by its reads: a fresh megabyte per log means page faults on every
+    // read, and the first indexing's workers then queue on the address-space lock. A buffer grown
+    // for an exceptionally long line is let go once that read is done.
+    static ChunkBuffer& ofThisThread() {
+        thread_local ChunkBuffer buffer;
+        return buffer;
+    }
+    void releaseIfLarge() {
+        if (capacity_ > keptCapacity) *this = ChunkBuffer();
+    }
+
     char* data() { return data_.get(); }
     std::size_t capacity() const { return capacity_; }
 
@@ -151,8 +162,22 @@ public:
     }
 
 private:
+    static constexpr std::size_t keptCapacity = std::size_t{4} << 20;
     std::unique_ptr<char[]> data_;
     std::size_t capacity_ = 0;
+};
+
+// The thread's buffer for one read, with what an exceptionally long line grew let go after it.
+class BorrowedBuffer {
+public:
+    BorrowedBuffer() : buffer_(ChunkBuffer::ofThisThread()) {}
+    ~BorrowedBuffer() { buffer_.releaseIfLarge(); }
+    BorrowedBuffer(const BorrowedBuffer&) = delete;
+    BorrowedBuffer& operator=(const BorrowedBuffer&) = delete;
+    ChunkBuffer* operator->() { return &buffer_; }
+
+private:
+    ChunkBuffer& buffer_;
 };
 
 }  // namespace
@@ -228,7 +253,7 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
 
     const auto chunk = static_cast<std::size_t>(
         std::clamp<std::int64_t>(chunkSize, 1, static_cast<std::int64_t>(maxLineBytes)));
-    ChunkBuffer buffer;
+    BorrowedBuffer buffer;
     Result result{FileCursor{inode, start.consumedTo, start.readFrom}, start.didReset, 0, 0};
     std::uint64_t position = start.readFrom;  // file offset of the next read
     Tail tail = start.tail;
@@ -237,8 +262,8 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
     std::size_t scanned = 0;    // bytes already searched for a line feed
 
     for (;;) {
-        buffer.reserveAfter(used, chunk);
-        char* data = buffer.data();
+        buffer->reserveAfter(used, chunk);
+        char* data = buffer->data();
         const ssize_t n = preadRetrying(fd, data + used, chunk, position);
         if (n < 0) return ReadError{path};
         if (n == 0) break;
@@ -261,8 +286,8 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
             if (tail == Tail::unfinished && base + feedIndex - lineFrom <= maxLineBytes) {
                 // The line has ended: its bytes before this chunk are read once more, in front.
                 const auto head = static_cast<std::size_t>(base - lineFrom);
-                buffer.reserveAfter(used, head);
-                data = buffer.data();
+                buffer->reserveAfter(used, head);
+                data = buffer->data();
                 std::memmove(data + head, data, used);
                 if (!preadFully(fd, data, head, lineFrom)) return ReadError{path};
                 used += head;
@@ -284,7 +309,7 @@ IncrementalFileReader::Outcome IncrementalFileReader::readNewLines(
             const std::size_t length = end - lineStart;
             if (length > 0 && length <= maxLineBytes) {
                 onLine(simdjson::padded_string_view(data + lineStart, length,
-                                                    buffer.capacity() - lineStart));
+                                                    buffer->capacity() - lineStart));
                 ++result.linesRead;
             }
             lineStart = scanned = end + 1;

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace corvane::LogTime {
 
@@ -25,6 +27,51 @@ int daysInMonth(int year, int month) {
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : days[month - 1];
 }
+
+// The local day of the last date broken down on this thread. localtime_r takes a process-wide
+// lock, on which the first indexing's workers would queue for every usage line; lines of one log
+// mostly fall on the same day. A day is kept only when the zone's offset is the same at its first
+// and last second, and only while TZ stays as it was.
+class LocalDayCache {
+public:
+    std::optional<std::string_view> find(std::time_t t) const {
+        if (t < from_ || t >= to_ || !sameZone()) return std::nullopt;
+        return key_;
+    }
+
+    void remember(std::time_t t, const std::tm& parts, const std::string& key) {
+        from_ = 1;
+        to_ = 0;
+        const std::time_t intoDay = parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec;
+        const std::time_t from = t - intoDay;
+        const std::time_t last = from + secondsPerDay - 1;
+        std::tm first{}, final{};
+        if (!localtime_r(&from, &first) || !localtime_r(&last, &final)) return;
+        if (first.tm_gmtoff != parts.tm_gmtoff || final.tm_gmtoff != parts.tm_gmtoff ||
+            first.tm_mday != parts.tm_mday || final.tm_mday != parts.tm_mday)
+            return;
+        from_ = from;
+        to_ = last + 1;
+        key_ = key;
+        const char* zone = std::getenv("TZ");
+        hasZone_ = zone != nullptr;
+        zone_ = zone ? zone : "";
+    }
+
+private:
+    static constexpr std::time_t secondsPerDay = 86400;
+
+    bool sameZone() const {
+        const char* zone = std::getenv("TZ");
+        return (zone != nullptr) == hasZone_ && (!zone || zone_ == zone);
+    }
+
+    std::time_t from_ = 1;
+    std::time_t to_ = 0;
+    std::string key_;
+    bool hasZone_ = false;
+    std::string zone_;
+};
 
 class Bytes {
 public:
@@ -134,6 +181,8 @@ std::string dayKey(Date date) {
         return std::string(standIn);
     }
     const auto t = static_cast<std::time_t>(whole);
+    thread_local LocalDayCache cache;
+    if (const auto key = cache.find(t)) return std::string(*key);
     std::tm parts{};
     if (!localtime_r(&t, &parts)) return std::string(standIn);
 
@@ -147,7 +196,9 @@ std::string dayKey(Date date) {
         *p++ = static_cast<char>('0' + part / 10);
         *p++ = static_cast<char>('0' + part % 10);
     }
-    return std::string(buffer, p);
+    const std::string key(buffer, p);
+    cache.remember(t, parts, key);
+    return key;
 }
 
 }  // namespace corvane::LogTime

@@ -19,9 +19,10 @@ namespace {
 
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }
 
-// Ids of one log mostly differ in their last bytes: comparing those first passes over most of a
+// Ids and paths in one window share their length and long prefixes ("toolu_01", the project's
+// folder) and mostly differ in their last bytes: comparing those first passes over most of a
 // de-duplication window without a full comparison.
-bool sameID(std::string_view a, std::string_view b) {
+bool sameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size() || a.empty()) return a.size() == b.size();
     if (a.back() != b.back()) return false;
     if (a.size() >= sizeof(std::uint64_t)) {
@@ -94,8 +95,9 @@ void SessionRecord::recordUsage(std::string_view messageID, const TokenUsage& us
     UsageLedger& target = fallback ? fallbackLedger : ledger;
     // Copied first: the arguments may refer into the window that is about to change.
     MessageUsage report{std::string(messageID), std::string(model), std::string(day), tier, usage};
-    const auto found = std::find_if(recentMessages.begin(), recentMessages.end(),
-                                    [&](const MessageUsage& m) { return sameID(m.id, report.id); });
+    const auto found =
+        std::find_if(recentMessages.begin(), recentMessages.end(),
+                     [&](const MessageUsage& m) { return sameText(m.id, report.id); });
     if (found == recentMessages.end()) {
         target.add(report.usage, report.model, report.day, report.tier);
         recentMessages.push_back(std::move(report));
@@ -111,7 +113,7 @@ void SessionRecord::recordUsage(std::string_view messageID, const TokenUsage& us
 bool SessionRecord::recordToolUse(std::string_view name, std::optional<std::string_view> id) {
     if (id && !id->empty()) {
         if (std::any_of(recentToolIDs.begin(), recentToolIDs.end(),
-                        [&](const std::string& seen) { return sameID(seen, *id); })) {
+                        [&](const std::string& seen) { return sameText(seen, *id); })) {
             return false;
         }
         recentToolIDs.emplace_back(*id);
@@ -127,7 +129,7 @@ void SessionRecord::recordFileChange(std::string_view path, FileChange::Kind kin
     const auto trimmed = trimmingWhitespaceAndNewlines(path);
     if (trimmed.empty()) return;
     const auto found = std::find_if(filesChanged.begin(), filesChanged.end(),
-                                    [&](const FileChange& f) { return f.path == trimmed; });
+                                    [&](const FileChange& f) { return sameText(f.path, trimmed); });
     if (found != filesChanged.end()) {
         found->edits = counterSum(found->edits, 1);
         if (kind == FileChange::Kind::deleted) found->kind = kind;

@@ -86,14 +86,66 @@ constexpr std::size_t recordsPerChunk = 64;
 
 using PlistCodec::BinaryPlistView;
 
+// Four-byte references hold far more objects than an index of the largest size loads.
+constexpr int referenceWidth = 4;
+
+// Records are written a fragment per thread, a window of fragments at a time, so that the bytes
+// waiting to be written stay at a few megabytes however many records there are.
+constexpr std::size_t recordsPerFragment = 16;
+constexpr std::size_t fragmentsPerWindow = 16;
+
+struct RecordsFragment {
+    PlistCodec::PlistFragment fragment;
+    // Each record's dictionary, counted from the fragment's first object.
+    std::vector<PlistCodec::PlistStreamWriter::Ref> records;
+};
+
+std::optional<RecordsFragment> writeRecordsApart(const SessionRecord* records, std::size_t count) {
+    PlistCodec::PlistStreamWriter w(referenceWidth);
+    RecordsFragment written;
+    written.records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        written.records.push_back(PlistCodec::writePersisted(w, records[i]));
+    auto fragment = w.takeFragment();
+    if (!fragment) return std::nullopt;
+    written.fragment = std::move(*fragment);
+    return written;
+}
+
+// Nothing when a fragment could not be written.
+std::optional<PlistCodec::PlistStreamWriter::Ref> writeRecords(
+    PlistCodec::PlistStreamWriter& w, const std::vector<SessionRecord>& records) {
+    const std::size_t mark = w.mark();
+    constexpr std::size_t window = recordsPerFragment * fragmentsPerWindow;
+    for (std::size_t from = 0; from < records.size(); from += window) {
+        const std::size_t count = std::min(window, records.size() - from);
+        // Each at the index of its first record.
+        std::vector<std::optional<RecordsFragment>> fragments(count);
+        std::atomic<bool> failed = false;
+        forEachChunk(count, recordsPerFragment, [&](std::size_t begin, std::size_t end) {
+            fragments[begin] = writeRecordsApart(records.data() + from + begin, end - begin);
+            if (!fragments[begin]) failed = true;
+        });
+        if (failed) return std::nullopt;
+        for (auto& written : fragments) {
+            if (!written) continue;
+            const auto first = w.append(std::move(written->fragment));
+            for (const auto ref : written->records) w.push(first + ref);
+            written.reset();
+        }
+    }
+    return w.array(mark);
+}
+
 bool writeIndex(const IndexFile& file, const PlistCodec::ChunkSink& sink) {
-    // Four-byte references hold far more objects than an index of the largest size loads.
-    PlistCodec::PlistStreamWriter w(sink, 4);
+    PlistCodec::PlistStreamWriter w(sink, referenceWidth);
     const std::size_t root = w.mark();
     w.push(w.text("cursors"));
     w.push(PlistCodec::writePersisted(w, file.cursors));
     w.push(w.text("records"));
-    w.push(PlistCodec::writePersisted(w, file.records));
+    const auto records = writeRecords(w, file.records);
+    if (!records) return false;
+    w.push(*records);
     w.push(w.text("savedAt"));
     w.push(w.date(file.savedAt));
     w.push(w.text("schemaVersion"));

@@ -10,7 +10,7 @@ SessionLogParsers::SessionLogParsers(const PricingTable& pricing,
       gemini_(pricing, clock_.get()) {}
 
 void SessionLogParsers::setPricing(const PricingTable& pricing) {
-    claude_.pricing = pricing;
+    claude_.setPricing(pricing);
     codex_.pricing = pricing;
     gemini_.pricing = pricing;
 }

@@ -113,7 +113,19 @@ std::string_view firstCharacters(std::string_view text, std::size_t count) {
 }  // namespace
 
 ClaudeLogParser::ClaudeLogParser(PricingTable pricing, const Clock* clock)
-    : pricing(std::move(pricing)), clock_(&clockOrSystem(clock)) {}
+    : pricing_(std::move(pricing)), clock_(&clockOrSystem(clock)) {}
+
+void ClaudeLogParser::setPricing(PricingTable pricing) {
+    pricing_ = std::move(pricing);
+    lastPriced_.reset();
+}
+
+PriceTier ClaudeLogParser::priceTier(std::string_view model, std::int64_t promptTokens,
+                                     bool fast) const {
+    if (!lastPriced_ || lastPriced_->model != model)
+        lastPriced_ = PricedModel{std::string(model), pricing_.longContextThreshold(model)};
+    return PricingTable::tier(lastPriced_->longContextThreshold, promptTokens, fast);
+}
 
 const std::set<std::string, std::less<>>& ClaudeLogParser::knownTypes() {
     static const std::set<std::string, std::less<>> types = {
@@ -232,7 +244,7 @@ void ClaudeLogParser::applyAssistant(object line, std::optional<Date> timestamp,
         if (const auto usageObject = jsonDictionary("usage", *message)) {
             const TokenUsage usage = tokenUsage(*usageObject);
             const bool fast = jsonString("speed", *usageObject) == "fast";
-            const PriceTier tier = pricing.tier(*model, usage.promptTokens(), fast);
+            const PriceTier tier = priceTier(*model, usage.promptTokens(), fast);
             // An empty id would merge every message without one into a single report.
             std::optional<std::string_view> messageID = jsonNonEmptyString("id", *message);
             if (!messageID) messageID = jsonNonEmptyString("requestId", line);

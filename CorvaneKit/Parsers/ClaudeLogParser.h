@@ -28,12 +28,13 @@ public:
         FileChange::Kind kind;
     };
 
-    // Consulted only to choose the long-context price tier.
-    PricingTable pricing;
-
     // `clock` gives the day of usage on a line when neither it nor the record has a timestamp;
     // it must outlive the parser. Without one the system clock is used.
     explicit ClaudeLogParser(PricingTable pricing, const Clock* clock = nullptr);
+
+    // Consulted only to choose the long-context price tier.
+    const PricingTable& pricing() const { return pricing_; }
+    void setPricing(PricingTable pricing);
 
     // Applies one log line (without its line feed, parsed in place in its padded buffer) to
     // `record`. `isAuxiliary`: the line is from a sub-agent's own file, so it counts as a
@@ -64,6 +65,16 @@ private:
     void applySystem(simdjson::dom::object line, std::optional<Date> timestamp, bool isSidechain,
                      SessionRecord& record) const;
 
+    PriceTier priceTier(std::string_view model, std::int64_t promptTokens, bool fast) const;
+
+    PricingTable pricing_;
+    // The long-context threshold of the model priced last: a log names the same model on most
+    // of its lines, and finding a model's row takes a normalised name and a walk of the table.
+    struct PricedModel {
+        std::string model;
+        std::optional<std::int64_t> longContextThreshold;
+    };
+    mutable std::optional<PricedModel> lastPriced_;
     const Clock* clock_;  // never null
     simdjson::dom::parser parser_;
 };

@@ -72,6 +72,11 @@ struct PricingTable {
     // The tier of one request: long-context when the model's row has long-context prices and the
     // prompt is strictly larger than their threshold, fast as the agent reported.
     PriceTier tier(std::string_view model, std::int64_t promptTokens, bool fast) const;
+    // The same from the model's long-context threshold (absent when its row has no long-context
+    // prices, or it has no row), for callers that keep the threshold of a model they see often.
+    std::optional<std::int64_t> longContextThreshold(std::string_view model) const;
+    static PriceTier tier(std::optional<std::int64_t> longContextThreshold,
+                          std::int64_t promptTokens, bool fast);
 
     // The cost of one usage at one row and tier. Web searches are charged at every tier and
     // never multiplied; reasoning tokens are never charged.

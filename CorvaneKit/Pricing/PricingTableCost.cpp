@@ -8,8 +8,18 @@
 namespace corvane {
 
 PriceTier PricingTable::tier(std::string_view model, std::int64_t promptTokens, bool fast) const {
+    return tier(longContextThreshold(model), promptTokens, fast);
+}
+
+std::optional<std::int64_t> PricingTable::longContextThreshold(std::string_view model) const {
     const auto row = price(model);
-    if (row && row->longContext && promptTokens > row->longContext->thresholdTokens) {
+    if (!row || !row->longContext) return std::nullopt;
+    return row->longContext->thresholdTokens;
+}
+
+PriceTier PricingTable::tier(std::optional<std::int64_t> longContextThreshold,
+                             std::int64_t promptTokens, bool fast) {
+    if (longContextThreshold && promptTokens > *longContextThreshold) {
         return fast ? PriceTier::fastLong : PriceTier::long_;
     }
     return fast ? PriceTier::fast : PriceTier::standard;

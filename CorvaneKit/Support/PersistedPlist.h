@@ -72,10 +72,10 @@ PlistStreamWriter::Ref writePersisted(PlistStreamWriter& w, const T& value) {
             const auto& member = value.*field.member;
             if constexpr (IsOptional<std::decay_t<decltype(member)>>::value) {
                 if (!member) return;
-                w.push(w.text(field.key));
+                w.push(w.key(field.key));
                 w.push(writePersisted(w, *member));
             } else {
-                w.push(w.text(field.key));
+                w.push(w.key(field.key));
                 w.push(writePersisted(w, member));
             }
         });

@@ -43,10 +43,42 @@ bool isPlainAscii(std::string_view text) {
 }  // namespace
 
 PlistStreamWriter::PlistStreamWriter(const ChunkSink& sink, int refWidth)
-    : sink_(sink), refWidth_(refWidth) {
+    : sink_(&sink), refWidth_(refWidth) {
     smallIntegers_.fill(notWritten);
     out_.reserve(chunkSize + chunkSize / 4);
     out_ = binaryMagic;
+}
+
+PlistStreamWriter::PlistStreamWriter(int refWidth) : sink_(nullptr), refWidth_(refWidth) {
+    smallIntegers_.fill(notWritten);
+    out_.reserve(chunkSize / 4);
+}
+
+std::optional<PlistFragment> PlistStreamWriter::takeFragment() {
+    if (failed_) return std::nullopt;
+    return PlistFragment{std::move(out_), std::move(offsets_), std::move(references_), refWidth_};
+}
+
+PlistStreamWriter::Ref PlistStreamWriter::append(PlistFragment fragment) {
+    const Ref first = offsets_.size();
+    if (fragment.refWidth != refWidth_) failed_ = true;
+    if (failed_) return first;
+    // References become indexes of the whole list: the fragment's own, shifted by its first.
+    const auto width = static_cast<std::size_t>(refWidth_);
+    for (const std::uint32_t at : fragment.references) {
+        std::uint64_t ref = 0;
+        for (std::size_t k = 0; k < width; ++k)
+            ref = ref << 8 | static_cast<unsigned char>(fragment.bytes[at + k]);
+        storeBigEndian(fragment.bytes.data() + at, ref + first, refWidth_);
+    }
+    flush();
+    const std::uint64_t start = flushed_;
+    if (start + fragment.bytes.size() > UINT32_MAX) failed_ = true;
+    for (const std::uint32_t offset : fragment.offsets)
+        offsets_.push_back(static_cast<std::uint32_t>(start + offset));
+    if (!failed_ && !(*sink_)(fragment.bytes)) failed_ = true;
+    flushed_ += fragment.bytes.size();
+    return first;
 }
 
 PlistStreamWriter::Ref PlistStreamWriter::beginObject() {
@@ -58,11 +90,11 @@ PlistStreamWriter::Ref PlistStreamWriter::beginObject() {
 }
 
 void PlistStreamWriter::flushIfFull() {
-    if (out_.size() >= chunkSize) flush();
+    if (sink_ && out_.size() >= chunkSize) flush();
 }
 
 void PlistStreamWriter::flush() {
-    if (!failed_ && !sink_(out_)) failed_ = true;
+    if (!failed_ && !(*sink_)(out_)) failed_ = true;
     flushed_ += out_.size();
     out_.clear();
 }
@@ -79,6 +111,14 @@ void PlistStreamWriter::appendBigEndian(const Integer* values, std::size_t count
     out_.resize(at + count * static_cast<std::size_t>(width));
     char* to = out_.data() + at;
     for (std::size_t i = 0; i < count; ++i, to += width) storeBigEndian(to, values[i], width);
+}
+
+void PlistStreamWriter::appendReferences(const Ref* refs, std::size_t count) {
+    if (!sink_) {
+        for (std::size_t i = 0; i < count; ++i)
+            references_.push_back(static_cast<std::uint32_t>(out_.size() + i * refWidth_));
+    }
+    appendBigEndian(refs, count, refWidth_);
 }
 
 // Readers take 1-, 2- and 4-byte integers as unsigned and 8-byte ones as signed.
@@ -141,6 +181,15 @@ PlistStreamWriter::Ref PlistStreamWriter::text(std::string_view value) {
     return slot.index;
 }
 
+PlistStreamWriter::Ref PlistStreamWriter::key(std::string_view name) {
+    SharedText& slot = keys_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % keys_.size()];
+    if (slot.index != notWritten && slot.text.data() == name.data() &&
+        slot.text.size() == name.size())
+        return slot.index;
+    slot = {name, text(name)};
+    return slot.index;
+}
+
 PlistStreamWriter::Ref PlistStreamWriter::writeCleanText(std::string_view text, bool plainAscii) {
     const Ref index = beginObject();
     if (plainAscii) {
@@ -171,7 +220,7 @@ PlistStreamWriter::Ref PlistStreamWriter::writeCleanText(std::string_view text, 
 PlistStreamWriter::Ref PlistStreamWriter::array(std::size_t mark) {
     const Ref index = beginObject();
     appendMarker(0xA0, pending_.size() - mark);
-    appendBigEndian(pending_.data() + mark, pending_.size() - mark, refWidth_);
+    appendReferences(pending_.data() + mark, pending_.size() - mark);
     pending_.resize(mark);
     return index;
 }
@@ -183,7 +232,7 @@ PlistStreamWriter::Ref PlistStreamWriter::dictionary(std::size_t mark) {
     for (std::size_t i = mark + 1; i < pending_.size(); i += 2) ordered_.push_back(pending_[i]);
     const Ref index = beginObject();
     appendMarker(0xD0, count);
-    appendBigEndian(ordered_.data(), ordered_.size(), refWidth_);
+    appendReferences(ordered_.data(), ordered_.size());
     pending_.resize(mark);
     return index;
 }

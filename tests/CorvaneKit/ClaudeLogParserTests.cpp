@@ -674,3 +674,35 @@ TEST(ClaudeLogParser, BranchCountsOnlyItsOwnTurn) {
     for (std::size_t i = 4; i < lines.size(); ++i) feed(second, lines[i], resumed);
     EXPECT_EQ(resumed.encode(), record.encode());
 }
+
+// One parser prices line after line of the same model, and keeps pricing by the table it was
+// last given.
+TEST(ClaudeLogParser, TiersFollowTheModelOfEachLineAndTheLatestPricing) {
+    ClaudeLogParser parser(testPricing());
+    SessionRecord record = freshRecord();
+    const auto usage = [](const char* id, const char* model, int input) {
+        return assistantLine(std::string(R"({"id":")") + id + R"(","model":")" + model +
+                             R"(","usage":{"input_tokens":)" + std::to_string(input) + "}}");
+    };
+    feed(parser, usage("m1", "claude-sonnet-4-5", 300'000), record);
+    feed(parser, usage("m2", "claude-sonnet-4-5", 10), record);
+    feed(parser, usage("m3", "claude-opus-4-6", 300'000), record);
+    feed(parser, usage("m4", "claude-sonnet-4-5", 300'001), record);
+    PricingTable withoutLongContext = testPricing();
+    for (ModelPrice& row : withoutLongContext.models) row.longContext.reset();
+    parser.setPricing(withoutLongContext);
+    feed(parser, usage("m5", "claude-sonnet-4-5", 300'000), record);
+
+    const std::string day = dayOf("2026-03-02T10:00:00Z");
+    EXPECT_EQ(record.ledger.buckets.at(UsageLedger::key("claude-sonnet-4-5", day, PriceTier::long_))
+                  .input,
+              600'001);
+    EXPECT_EQ(
+        record.ledger.buckets.at(UsageLedger::key("claude-sonnet-4-5", day, PriceTier::standard))
+            .input,
+        300'010);
+    EXPECT_EQ(
+        record.ledger.buckets.at(UsageLedger::key("claude-opus-4-6", day, PriceTier::standard))
+            .input,
+        300'000);
+}

@@ -304,6 +304,16 @@ TEST(IndexStore, WhatIsSavedReadsBackTheSameThroughOurReaderAndLibplist) {
     SessionRecord withCumulative = fullRecord();
     withCumulative.id = "claude:cumulative";
     withCumulative.lastCumulativeUsage = TokenUsage(7, 8, 9, 10, 11, 12, 13);
+    // Enough records to be written in pieces on several threads and in several rounds.
+    std::vector<SessionRecord> many;
+    for (int i = 0; i < 700; ++i) {
+        SessionRecord r = i % 3 == 0   ? fullRecord()
+                          : i % 3 == 1 ? minimalRecord()
+                                       : hostileRecord("many " + std::to_string(i) + " \xFF");
+        r.id = "claude:many-" + std::to_string(i);
+        r.turnCount = i;
+        many.push_back(std::move(r));
+    }
     struct Case {
         const char* what;
         std::vector<SessionRecord> records;
@@ -317,6 +327,7 @@ TEST(IndexStore, WhatIsSavedReadsBackTheSameThroughOurReaderAndLibplist) {
           hostileRecord(std::string(14, 'a')), hostileRecord(std::string(15, 'b')),
           hostileRecord(std::string(64, 'c')), hostileRecord(std::string(65, 'd')),
           hostileRecord(std::string(70'000, 'e'))}},
+        {"many records", many},
     };
     for (const auto& c : cases) {
         TemporaryFolder folder;

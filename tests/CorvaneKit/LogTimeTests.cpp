@@ -193,3 +193,23 @@ TEST(LogTime, DayKeyOfADateTheSystemCannotBreakDown) {
         EXPECT_EQ(LogTime::dayKey(Date(seconds)), "1970-01-01") << seconds;
     }
 }
+
+// Dates taken in order, as a log's lines come, fall on the days the system gives them, also on
+// the days summer time begins and ends.
+TEST(LogTime, DayKeysOfDatesInOrderAcrossTheChangesOfSummerTime) {
+    for (const char* name : {berlin, newYork, "UTC0"}) {
+        const ScopedTimeZone zone(name);
+        for (const char* start : {"2025-03-28T00:00:00Z", "2025-10-24T00:00:00Z",
+                                  "2025-11-01T00:00:00Z", "2025-03-08T00:00:00Z"}) {
+            const double from = LogTime::parse(start)->secondsSince1970;
+            for (double t = from; t < from + 4 * 86400; t += 7 * 60 + 0.25) {
+                const auto whole = static_cast<std::time_t>(std::floor(t));
+                std::tm parts{};
+                ASSERT_NE(localtime_r(&whole, &parts), nullptr);
+                char expected[16];
+                std::strftime(expected, sizeof expected, "%Y-%m-%d", &parts);
+                ASSERT_EQ(LogTime::dayKey(Date(t)), expected) << name << ' ' << t;
+            }
+        }
+    }
+}
