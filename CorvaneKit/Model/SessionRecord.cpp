@@ -19,12 +19,9 @@ namespace {
 
 bool isPresent(const std::optional<std::string>& text) { return text && !text->empty(); }
 
-// Ids and paths in one window share their length and long prefixes ("toolu_01", the project's
-// folder) and mostly differ in their last bytes: comparing those first passes over most of a
-// de-duplication window without a full comparison.
-bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size() || a.empty()) return a.size() == b.size();
-    if (a.back() != b.back()) return false;
+// The rest of a comparison once lengths and last bytes agree: the last eight bytes as one
+// number, then the whole text.
+bool equalBytesEndFirst(std::string_view a, std::string_view b) {
     if (a.size() >= sizeof(std::uint64_t)) {
         std::uint64_t aTail = 0;
         std::uint64_t bTail = 0;
@@ -33,6 +30,13 @@ bool sameText(std::string_view a, std::string_view b) {
         if (aTail != bTail) return false;
     }
     return a == b;
+}
+
+// Ids and paths of one log mostly differ in length or in their last bytes (paths share their
+// folders): checking those first passes over most of a window without a call.
+inline bool equalEndFirst(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    return a.empty() || (a.back() == b.back() && equalBytesEndFirst(a, b));
 }
 
 template <class Window>
@@ -97,7 +101,7 @@ void SessionRecord::recordUsage(std::string_view messageID, const TokenUsage& us
     MessageUsage report{std::string(messageID), std::string(model), std::string(day), tier, usage};
     const auto found =
         std::find_if(recentMessages.begin(), recentMessages.end(),
-                     [&](const MessageUsage& m) { return sameText(m.id, report.id); });
+                     [&](const MessageUsage& m) { return equalEndFirst(m.id, report.id); });
     if (found == recentMessages.end()) {
         target.add(report.usage, report.model, report.day, report.tier);
         recentMessages.push_back(std::move(report));
@@ -113,7 +117,7 @@ void SessionRecord::recordUsage(std::string_view messageID, const TokenUsage& us
 bool SessionRecord::recordToolUse(std::string_view name, std::optional<std::string_view> id) {
     if (id && !id->empty()) {
         if (std::any_of(recentToolIDs.begin(), recentToolIDs.end(),
-                        [&](const std::string& seen) { return sameText(seen, *id); })) {
+                        [&](const std::string& seen) { return equalEndFirst(seen, *id); })) {
             return false;
         }
         recentToolIDs.emplace_back(*id);
@@ -128,8 +132,9 @@ bool SessionRecord::recordToolUse(std::string_view name, std::optional<std::stri
 void SessionRecord::recordFileChange(std::string_view path, FileChange::Kind kind) {
     const auto trimmed = trimmingWhitespaceAndNewlines(path);
     if (trimmed.empty()) return;
-    const auto found = std::find_if(filesChanged.begin(), filesChanged.end(),
-                                    [&](const FileChange& f) { return sameText(f.path, trimmed); });
+    const auto found =
+        std::find_if(filesChanged.begin(), filesChanged.end(),
+                     [&](const FileChange& f) { return equalEndFirst(f.path, trimmed); });
     if (found != filesChanged.end()) {
         found->edits = counterSum(found->edits, 1);
         if (kind == FileChange::Kind::deleted) found->kind = kind;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CorvaneKit/Model/SessionRecord.h"
 
@@ -161,6 +163,33 @@ TEST(SessionRecord, RecordToolUseDeduplicatesRecentIDs) {
     EXPECT_EQ(r.recentToolIDs.size(), SessionRecord::maxRecentToolIDs);
     EXPECT_EQ(r.recentToolIDs.front(), "r0");
     EXPECT_TRUE(r.recordToolUse("Bash", "t1"));  // evicted, so counted again
+}
+
+// Ids and paths are compared from their ends: texts alike in length and in their last bytes are
+// still told apart by any byte before.
+TEST(SessionRecord, WindowsTellApartTextsThatDifferOnlyEarly) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"a1", "b1"},
+        {"call-12-1", "call-13-1"},
+        {"x-0123456789abcdef", "y-0123456789abcdef"},
+        {"0123456789abcdef-x", "0123456789abcdef-y"},
+        {"1234567", "1234568"},
+        {"12345678", "02345678"},
+    };
+    for (const auto& [first, second] : pairs) {
+        auto r = makeRecord();
+        EXPECT_TRUE(r.recordToolUse("Read", first));
+        EXPECT_TRUE(r.recordToolUse("Read", second)) << second;
+        EXPECT_FALSE(r.recordToolUse("Read", second)) << second;
+        r.recordUsage(first, inputOnly(1), "a", day, PriceTier::standard, false);
+        r.recordUsage(second, inputOnly(2), "a", day, PriceTier::standard, false);
+        EXPECT_EQ(r.ledger.total(), inputOnly(3)) << second;
+        r.recordFileChange("/src/" + first, FileChange::Kind::edited);
+        r.recordFileChange("/src/" + second, FileChange::Kind::edited);
+        r.recordFileChange("/src/" + second, FileChange::Kind::edited);
+        ASSERT_EQ(r.filesChanged.size(), 2u) << second;
+        EXPECT_EQ(r.filesChanged[1].edits, 2) << second;
+    }
 }
 
 TEST(SessionRecord, ToolCountSaturates) {
