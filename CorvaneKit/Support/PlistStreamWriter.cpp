@@ -31,6 +31,12 @@ void storeBigEndian(char* to, std::uint64_t value, int width) {
                 static_cast<std::size_t>(width));
 }
 
+std::uint64_t loadBigEndian(const char* from, int width) {
+    std::uint64_t big = 0;
+    std::memcpy(reinterpret_cast<char*>(&big) + 8 - width, from, static_cast<std::size_t>(width));
+    return std::endian::native == std::endian::little ? __builtin_bswap64(big) : big;
+}
+
 // Without NUL and below 0x80: the common case, which needs no UTF-8 check.
 bool isPlainAscii(std::string_view text) {
     unsigned char flaws = 0;
@@ -51,7 +57,8 @@ PlistStreamWriter::PlistStreamWriter(const ChunkSink& sink, int refWidth)
 
 PlistStreamWriter::PlistStreamWriter(int refWidth) : sink_(nullptr), refWidth_(refWidth) {
     smallIntegers_.fill(notWritten);
-    out_.reserve(chunkSize / 4);
+    // Pages of the reserve that a small fragment never reaches are never touched.
+    out_.reserve(chunkSize);
 }
 
 std::optional<PlistFragment> PlistStreamWriter::takeFragment() {
@@ -64,13 +71,9 @@ PlistStreamWriter::Ref PlistStreamWriter::append(PlistFragment fragment) {
     if (fragment.refWidth != refWidth_) failed_ = true;
     if (failed_) return first;
     // References become indexes of the whole list: the fragment's own, shifted by its first.
-    const auto width = static_cast<std::size_t>(refWidth_);
-    for (const std::uint32_t at : fragment.references) {
-        std::uint64_t ref = 0;
-        for (std::size_t k = 0; k < width; ++k)
-            ref = ref << 8 | static_cast<unsigned char>(fragment.bytes[at + k]);
-        storeBigEndian(fragment.bytes.data() + at, ref + first, refWidth_);
-    }
+    char* const bytes = fragment.bytes.data();
+    for (const std::uint32_t at : fragment.references)
+        storeBigEndian(bytes + at, loadBigEndian(bytes + at, refWidth_) + first, refWidth_);
     flush();
     const std::uint64_t start = flushed_;
     if (start + fragment.bytes.size() > UINT32_MAX) failed_ = true;
