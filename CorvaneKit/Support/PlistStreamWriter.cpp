@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "CorvaneKit/Support/PlistCodec.h"
 #include "CorvaneKit/Support/PlistScalars.h"
@@ -23,17 +24,36 @@ int byteWidth(std::uint64_t n) {
 
 int log2Width(int width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3; }
 
+// Calls `f` with `width` (1, 2, 4 or 8) as a constant, so that the copy it makes has a fixed
+// size: a copy of a variable size is a call, and every reference and offset passes here.
+template <class F>
+decltype(auto) withFixedWidth(int width, F&& f) {
+    switch (width) {
+        case 1:
+            return f(std::integral_constant<std::size_t, 1>{});
+        case 2:
+            return f(std::integral_constant<std::size_t, 2>{});
+        case 4:
+            return f(std::integral_constant<std::size_t, 4>{});
+        default:
+            return f(std::integral_constant<std::size_t, 8>{});
+    }
+}
+
 // The low `width` bytes of `value`, most significant first, at `to`.
 void storeBigEndian(char* to, std::uint64_t value, int width) {
     const std::uint64_t big =
         std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
-    std::memcpy(to, reinterpret_cast<const char*>(&big) + 8 - width,
-                static_cast<std::size_t>(width));
+    withFixedWidth(width, [&](auto fixed) {
+        std::memcpy(to, reinterpret_cast<const char*>(&big) + 8 - fixed, fixed);
+    });
 }
 
 std::uint64_t loadBigEndian(const char* from, int width) {
     std::uint64_t big = 0;
-    std::memcpy(reinterpret_cast<char*>(&big) + 8 - width, from, static_cast<std::size_t>(width));
+    withFixedWidth(width, [&](auto fixed) {
+        std::memcpy(reinterpret_cast<char*>(&big) + 8 - fixed, from, fixed);
+    });
     return std::endian::native == std::endian::little ? __builtin_bswap64(big) : big;
 }
 
