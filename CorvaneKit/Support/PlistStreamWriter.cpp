@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "CorvaneKit/Support/PlistCodec.h"
 #include "CorvaneKit/Support/PlistScalars.h"
@@ -23,12 +24,37 @@ int byteWidth(std::uint64_t n) {
 
 int log2Width(int width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3; }
 
+// Calls `f` with `width` (1, 2, 4 or 8) as a constant, so that the copy it makes has a fixed
+// size: a copy of a variable size is a call, and every reference and offset passes here.
+template <class F>
+decltype(auto) withFixedWidth(int width, F&& f) {
+    switch (width) {
+        case 1:
+            return f(std::integral_constant<std::size_t, 1>{});
+        case 2:
+            return f(std::integral_constant<std::size_t, 2>{});
+        case 4:
+            return f(std::integral_constant<std::size_t, 4>{});
+        default:
+            return f(std::integral_constant<std::size_t, 8>{});
+    }
+}
+
 // The low `width` bytes of `value`, most significant first, at `to`.
 void storeBigEndian(char* to, std::uint64_t value, int width) {
     const std::uint64_t big =
         std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
-    std::memcpy(to, reinterpret_cast<const char*>(&big) + 8 - width,
-                static_cast<std::size_t>(width));
+    withFixedWidth(width, [&](auto fixed) {
+        std::memcpy(to, reinterpret_cast<const char*>(&big) + 8 - fixed, fixed);
+    });
+}
+
+std::uint64_t loadBigEndian(const char* from, int width) {
+    std::uint64_t big = 0;
+    withFixedWidth(width, [&](auto fixed) {
+        std::memcpy(reinterpret_cast<char*>(&big) + 8 - fixed, from, fixed);
+    });
+    return std::endian::native == std::endian::little ? __builtin_bswap64(big) : big;
 }
 
 // Without NUL and below 0x80: the common case, which needs no UTF-8 check.
@@ -51,7 +77,8 @@ PlistStreamWriter::PlistStreamWriter(const ChunkSink& sink, int refWidth)
 
 PlistStreamWriter::PlistStreamWriter(int refWidth) : sink_(nullptr), refWidth_(refWidth) {
     smallIntegers_.fill(notWritten);
-    out_.reserve(chunkSize / 4);
+    // Pages of the reserve that a small fragment never reaches are never touched.
+    out_.reserve(chunkSize);
 }
 
 std::optional<PlistFragment> PlistStreamWriter::takeFragment() {
@@ -64,13 +91,9 @@ PlistStreamWriter::Ref PlistStreamWriter::append(PlistFragment fragment) {
     if (fragment.refWidth != refWidth_) failed_ = true;
     if (failed_) return first;
     // References become indexes of the whole list: the fragment's own, shifted by its first.
-    const auto width = static_cast<std::size_t>(refWidth_);
-    for (const std::uint32_t at : fragment.references) {
-        std::uint64_t ref = 0;
-        for (std::size_t k = 0; k < width; ++k)
-            ref = ref << 8 | static_cast<unsigned char>(fragment.bytes[at + k]);
-        storeBigEndian(fragment.bytes.data() + at, ref + first, refWidth_);
-    }
+    char* const bytes = fragment.bytes.data();
+    for (const std::uint32_t at : fragment.references)
+        storeBigEndian(bytes + at, loadBigEndian(bytes + at, refWidth_) + first, refWidth_);
     flush();
     const std::uint64_t start = flushed_;
     if (start + fragment.bytes.size() > UINT32_MAX) failed_ = true;
