@@ -2,7 +2,7 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneKit/Support/MallocArenas.h"
+#include "CorvaneKit/Support/MallocTuning.h"
 #include "CorvanePro/Screenshots/ScreenshotRunner.h"
 #include "CorvanePro/Shell/Program.h"
 #include "CorvanePro/TestMode/TestModeRunner.h"

@@ -27,7 +27,7 @@
 #include "CorvaneKit/Monitor/LogSource.h"
 #include "CorvaneKit/Monitor/SessionMonitor.h"
 #include "CorvaneKit/Pricing/PricingStore.h"
-#include "CorvaneKit/Support/MallocArenas.h"
+#include "CorvaneKit/Support/MallocTuning.h"
 #include "tests/TestSupport/ManualClock.h"
 #include "tests/TestSupport/NoProcesses.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// How many heaps glibc's allocator keeps for the process's threads.
+// How the process's memory is kept by glibc's allocator.
 
 namespace corvane {
 
@@ -8,5 +8,9 @@ namespace corvane {
 // them from being reused or returned long after those threads are gone. Call it first in main,
 // before any thread starts.
 void limitMallocArenas();
+
+// Hands the free pages of every heap back to the system. For after large one-off work (the
+// first indexing, the first list the interface receives): glibc would keep them for good.
+void returnFreedMemory();
 
 }  // namespace corvane

@@ -1,4 +1,4 @@
-#include "CorvaneKit/Support/MallocArenas.h"
+#include "CorvaneKit/Support/MallocTuning.h"
 
 #include <malloc.h>
 
@@ -13,5 +13,7 @@ constexpr int arenas = 4;
 }  // namespace
 
 void limitMallocArenas() { ::mallopt(M_ARENA_MAX, arenas); }
+
+void returnFreedMemory() { ::malloc_trim(0); }
 
 }  // namespace corvane
