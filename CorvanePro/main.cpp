@@ -2,11 +2,13 @@
 #include <memory>
 #include <optional>
 
+#include "CorvaneKit/Support/MallocTuning.h"
 #include "CorvanePro/Screenshots/ScreenshotRunner.h"
 #include "CorvanePro/Shell/Program.h"
 #include "CorvanePro/TestMode/TestModeRunner.h"
 
 int main(int argc, char** argv) {
+    corvane::limitMallocArenas();
     corvane::LaunchSeams seams;
     seams.makeTestModeRunner = [](const std::optional<QUrl>& reportURL)
         -> std::unique_ptr<corvane::TestModeRunnerInterface> {

@@ -27,6 +27,7 @@
 #include "CorvaneKit/Monitor/LogSource.h"
 #include "CorvaneKit/Monitor/SessionMonitor.h"
 #include "CorvaneKit/Pricing/PricingStore.h"
+#include "CorvaneKit/Support/MallocTuning.h"
 #include "tests/TestSupport/ManualClock.h"
 #include "tests/TestSupport/NoProcesses.h"
 
@@ -212,6 +213,8 @@ void printTotals(const std::string& index, const PricingTable& pricing) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does, so that its memory is what is measured.
+    limitMallocArenas();
     std::vector<WatchedRoot> roots;
     bool totals = false;
     std::size_t tickSessions = 5000;

@@ -4,10 +4,14 @@
 //
 //   appends: --logs Claude Code logs, each turn left open, get --rate assistant lines a second
 //            between them for --append-seconds;
-//   idle:    --chats Gemini chat files without messages, then --idle-seconds of idling.
+//   idle:    --chats Gemini chat files without messages, then --idle-seconds of idling;
+//   memory:  with --claude DIR instead, a home whose Claude Code projects folder is DIR (a
+//            make_corpus claude folder): the resident memory once the first indexing and its
+//            save are done and --warmup-seconds have passed, then again after a restart from
+//            the index.
 //
 //   program_load_bench [--program PATH] [--logs N] [--rate LINES] [--append-seconds S]
-//                      [--chats N] [--idle-seconds S] [--warmup-seconds S]
+//                      [--chats N] [--idle-seconds S] [--warmup-seconds S] [--claude DIR]
 //
 // The lines are written by this process, so their cost is not counted.
 
@@ -113,6 +117,14 @@ public:
     Program& operator=(const Program&) = delete;
 
     bool running() const { return pid_ > 0 && kill(pid_, 0) == 0; }
+    // A field of /proc/PID/status in kB ("VmRSS", "VmHWM"), as MB; 0 when it cannot be read.
+    double statusMB(const std::string& field) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field + ":", 0) == 0)
+                return std::stod(line.substr(field.size() + 1)) / 1024.0;
+        return 0;
+    }
     Sample sample() const {
         const fs::path proc = "/proc/" + std::to_string(pid_);
         return {cpuSeconds(proc / "task" / std::to_string(pid_) / "stat"),
@@ -212,6 +224,28 @@ void runIdle(const std::string& program, const fs::path& home, int chats, double
     report(name, start, running.sample());
 }
 
+void runMemory(const std::string& program, const fs::path& home, const fs::path& claude,
+               double warmup) {
+    fs::create_directories(home / ".claude");
+    fs::create_directory_symlink(fs::absolute(claude), home / ".claude/projects");
+    const fs::path index = home / ".local/share/Corvane Pro/index.plist";
+    for (const char* name : {"after the first indexing and its save", "after a restart"}) {
+        const bool restart = fs::exists(index);
+        Program running(program, home);
+        const auto deadline = Clock::now() + std::chrono::seconds(300);
+        while (!restart && !fs::exists(index) && Clock::now() < deadline && running.running())
+            waitFor(0.5);
+        waitFor(warmup);
+        if (!running.running() || !fs::exists(index)) {
+            std::fprintf(stderr, "the program did not index %s; see %s\n", claude.c_str(),
+                         (home / "program.log").c_str());
+            return;
+        }
+        std::printf("resident %s: %.1f MB (peak %.1f MB)\n", name, running.statusMB("VmRSS"),
+                    running.statusMB("VmHWM"));
+    }
+}
+
 fs::path freshHome() {
     std::string pattern = (fs::temp_directory_path() / "corvane-load-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
@@ -226,6 +260,7 @@ int main(int argc, char** argv) {
 #else
     std::string program;
 #endif
+    fs::path claude;
     int logs = 50, chats = 20000;
     double rate = 25, appendSeconds = 60, idleSeconds = 30, warmup = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -245,11 +280,13 @@ int main(int argc, char** argv) {
             idleSeconds = std::stod(value);
         else if (flag == "--warmup-seconds")
             warmup = std::stod(value);
+        else if (flag == "--claude")
+            claude = value;
         else {
             std::fprintf(stderr,
                          "usage: %s [--program PATH] [--logs N] [--rate LINES] "
                          "[--append-seconds S] [--chats N] [--idle-seconds S] "
-                         "[--warmup-seconds S]\n",
+                         "[--warmup-seconds S] [--claude DIR]\n",
                          argv[0]);
             return 2;
         }
@@ -257,6 +294,13 @@ int main(int argc, char** argv) {
     if (program.empty() || logs <= 0 || rate <= 0) {
         std::fprintf(stderr, "%s: no program to run (--program PATH)\n", argv[0]);
         return 2;
+    }
+    if (!claude.empty()) {
+        const fs::path home = freshHome();
+        if (home.empty()) return 1;
+        runMemory(program, home, claude, warmup);
+        fs::remove_all(home);
+        return 0;
     }
     for (auto scenario : {0, 1}) {
         const fs::path home = freshHome();

@@ -1,12 +1,11 @@
 #include "CorvaneKit/Monitor/MonitorCore.h"
 
-#include <malloc.h>
-
 #include <cerrno>
 #include <map>
 
 #include "CorvaneKit/Monitor/FilePaths.h"
 #include "CorvaneKit/Monitor/IndexStore.h"
+#include "CorvaneKit/Support/MallocTuning.h"
 
 namespace corvane {
 
@@ -72,8 +71,8 @@ void MonitorCore::performStart() {
     persist(true);
     emit();
     // The first indexing frees most of what it allocated (file buffers, parse trees, the lists of
-    // files); glibc would keep those pages for good.
-    ::malloc_trim(0);
+    // files).
+    returnFreedMemory();
 }
 
 void MonitorCore::performStop() {

@@ -204,6 +204,8 @@ std::string BinaryPlistView::text(const Object& object) const {
         if ((c >= 0xD800 && c <= 0xDFFF) || c == 0) c = 0xFFFD;
         appendUtf8(out, c);
     }
+    // A few characters beyond ASCII double the buffer; the records keep these texts for good.
+    out.shrink_to_fit();
     return out;
 }
 

@@ -19,8 +19,15 @@ void assignTruncated(std::string& out, std::string_view text, int n) {
         return;
     }
     const std::size_t kept = limit > 0 ? limit - 1 : 0;
-    out.assign(trimmingWhitespace(trimmed.substr(0, graphemePrefixLength(trimmed, kept))));
-    out += "\u2026";
+    const std::string_view prefix =
+        trimmingWhitespace(trimmed.substr(0, graphemePrefixLength(trimmed, kept)));
+    constexpr std::string_view ellipsis = "\u2026";
+    // Sized once: appending the ellipsis to the prefix alone would double the buffer, and
+    // records keep thousands of these texts.
+    std::string shortened;
+    shortened.reserve(prefix.size() + ellipsis.size());
+    shortened.append(prefix).append(ellipsis);
+    out = std::move(shortened);
 }
 
 }  // namespace corvane

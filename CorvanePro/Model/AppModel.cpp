@@ -12,6 +12,7 @@
 #include "CorvaneKit/Summary/SummaryWriter.h"
 #include "CorvaneKit/Support/FileContents.h"
 #include "CorvaneKit/Support/HomeFolder.h"
+#include "CorvaneKit/Support/MallocTuning.h"
 #include "CorvanePro/Model/SessionLists.h"
 #include "CorvanePro/Model/SessionMonitorControl.h"
 
@@ -117,6 +118,13 @@ void AppModel::apply(MonitorUpdate update) {
         emit deliveredNotificationsChanged();
     }
     if (settings_->writeSummaries()) writeFinishedSummaries(update.finished);
+    if (update.includesSessions && progress_.isComplete && !returnedFreedMemory_) {
+        // The monitor has handed back what its start freed; this is what receiving and showing
+        // the first full list freed.
+        returnedFreedMemory_ = true;
+        update = {};
+        returnFreedMemory();
+    }
 }
 
 void AppModel::writeFinishedSummaries(const Snapshots& finished) {

@@ -220,6 +220,7 @@ private:
     std::shared_ptr<Jumping> jumping_;
     HostCache hostCache_;
     bool started_ = false;
+    bool returnedFreedMemory_ = false;
 };
 
 }  // namespace corvane

@@ -139,6 +139,21 @@ TEST(IndexStore, RoundTripsRecordsCursorsAndVersion) {
     EXPECT_EQ(folder.entries(), std::set<std::string>{"index.plist"});
 }
 
+// Texts beyond ASCII are stored as UTF-16; decoded, they hold about their own size.
+TEST(IndexStore, ALoadedTextHoldsNoSpareRoom) {
+    TemporaryFolder folder;
+    const auto path = (folder.path() / "index.plist").string();
+    SessionRecord record = minimalRecord();
+    record.firstPrompt = std::string(5'000, 'a') + "\u00e9";
+    ASSERT_TRUE(IndexStore::save(IndexStore::IndexFile({record}, {}), path));
+    const auto loaded = IndexStore::load(path);
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_EQ(loaded->records.size(), 1u);
+    const std::optional<std::string>& prompt = loaded->records[0].firstPrompt;
+    ASSERT_EQ(prompt, record.firstPrompt);
+    EXPECT_LT(prompt->capacity(), prompt->size() + 64);
+}
+
 TEST(IndexStore, StampsTheSchemaVersionAndTheWallClock) {
     const double before = SystemClock().now().secondsSince1970;
     const IndexStore::IndexFile file({}, {});

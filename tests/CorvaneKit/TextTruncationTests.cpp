@@ -70,6 +70,16 @@ TEST(Truncated, ResultNeverExceedsTheLimit) {
     }
 }
 
+// Records keep thousands of shortened texts: each holds about its own size, not twice it.
+TEST(Truncated, AShortenedTextHoldsNoSpareRoom) {
+    const std::string prompt(10'000, 'p');
+    for (std::string out : {std::string(), std::string(20'000, 'x')}) {
+        assignTruncated(out, prompt, 2'000);
+        EXPECT_EQ(graphemeCount(out), 2'000u);
+        EXPECT_LT(out.capacity(), out.size() + 64);
+    }
+}
+
 TEST(UnicodeText, CountsUserPerceivedCharacters) {
     EXPECT_EQ(graphemeCount(""), 0u);
     EXPECT_EQ(graphemeCount(family + germany + france + eAcute + "\r\n"), 5u);
