@@ -24,6 +24,17 @@ std::string historyLine(const std::string& conversation, const std::string& prom
            R"(,"workspace":"/home/u/shop","conversationId":")" + conversation + "\"}\n";
 }
 
+// Same inode, the text written over the start, a modification time two seconds later.
+bool rewriteInPlace(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file) return false;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    return true;
+}
+
 TEST(SessionMonitorIngestion, ANewLogWithoutTimesOrUsageMakesNoRecordUntilItHasOne) {
     MonitorHarness h;
     auto monitor = h.started();
@@ -170,15 +181,7 @@ TEST(SessionMonitorIngestion, TheHotCheckReadsGeminiChatsAndThePromptHistoryAgai
     monitor->tickNow();  // the first tick checks at once
     ASSERT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "first");
 
-    {
-        std::FILE* file = std::fopen(chatPath.c_str(), "r+b");
-        ASSERT_NE(file, nullptr);
-        const std::string text = chat("other");
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
-    std::filesystem::last_write_time(
-        chatPath, std::filesystem::last_write_time(chatPath) + std::chrono::seconds(2));
+    ASSERT_TRUE(rewriteInPlace(chatPath, chat("other")));
     appendTo(history, historyLine("c1", "three", 1'749'999'990'000));
     h.clock->advance(4);
     monitor->tickNow();
@@ -241,16 +244,7 @@ TEST(SessionMonitorIngestion, AGeminiChatIsParsedWholeAndReadAgainWhenRewrittenA
     monitor->sync();
     EXPECT_EQ(monitor->snapshot("gemini:session-1")->turnCount, 1) << "unchanged: not read again";
 
-    // Same inode, same size, other content, a later modification time.
-    {
-        std::FILE* file = std::fopen(path.c_str(), "r+b");
-        ASSERT_NE(file, nullptr);
-        const std::string text = chatJSON("other");
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
-    std::filesystem::last_write_time(
-        path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    ASSERT_TRUE(rewriteInPlace(path, chatJSON("other")));
     h.events.deliver({path});
     monitor->sync();
     const auto s = monitor->snapshot("gemini:session-1");
