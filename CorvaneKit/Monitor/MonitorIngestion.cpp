@@ -214,30 +214,30 @@ std::optional<std::string> MonitorCore::projectPath(std::string_view hash) {
 
 void MonitorCore::hotCheck(Date now) {
     std::vector<LogSource> moved;
-    std::unordered_set<std::string_view> sharedChecked;
+    // Conversations of the prompt history share one file: it is read once.
+    std::unordered_set<std::string_view> movedPaths;
     for (const Session& session : sessions_) {
         const SessionRecord& record = session.record;
         if (!record.lastActivityAt || now.timeIntervalSince(*record.lastActivityAt) >= hotWindow)
             continue;
-        const auto source = knownSources_.find(record.sourcePath);
-        if (source == knownSources_.end()) continue;
-        // Conversations of the prompt history share one file: one look is enough. Other logs
-        // hold one session each, and thousands of them would fill the set for nothing.
-        if (source->second.kind == LogSource::Kind::antigravityHistory &&
-            !sharedChecked.insert(record.sourcePath).second)
-            continue;
+        // The source is looked up only for a file that moved: thousands of recent sessions
+        // otherwise cost a lookup each on every check.
         const auto cursor = cursors_.find(record.sourcePath);
         if (cursor == cursors_.end()) continue;
         const auto info = IncrementalFileReader::fileInfo(record.sourcePath);
         if (!info) continue;
         // Against where the last read stopped, so an unfinished last line is not read every time.
         bool changed = info->inode != cursor->second.inode || info->size != cursor->second.size;
-        if (!changed && source->second.kind == LogSource::Kind::geminiChat) {
+        // Only chat files have their modification time kept.
+        if (!changed && record.agent == AgentKind::gemini) {
             const auto seen = chatModificationTimes_.find(record.sourcePath);
             changed =
                 seen != chatModificationTimes_.end() && seen->second != info->modificationTime;
         }
-        if (changed) moved.push_back(source->second);
+        if (!changed || !movedPaths.insert(record.sourcePath).second) continue;
+        if (const auto source = knownSources_.find(record.sourcePath);
+            source != knownSources_.end())
+            moved.push_back(source->second);
     }
     // Read after the walk: ingestion may add records (new conversations of the prompt history).
     for (const LogSource& source : moved) {

@@ -24,6 +24,17 @@ std::string historyLine(const std::string& conversation, const std::string& prom
            R"(,"workspace":"/home/u/shop","conversationId":")" + conversation + "\"}\n";
 }
 
+// Same inode, the text written over the start, a modification time two seconds later.
+bool rewriteInPlace(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file) return false;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    return true;
+}
+
 TEST(SessionMonitorIngestion, ANewLogWithoutTimesOrUsageMakesNoRecordUntilItHasOne) {
     MonitorHarness h;
     auto monitor = h.started();
@@ -152,6 +163,33 @@ TEST(SessionMonitorIngestion, TheHotCheckReadsRecentlyActiveLogsThatGrewWithoutA
     EXPECT_EQ(monitor->snapshot("claude:old")->usage.input, 0) << "900 s old: not hot";
 }
 
+// Gemini files of recent sessions that changed without an event: a chat rewritten at its size and
+// the prompt history that two conversations share, grown.
+TEST(SessionMonitorIngestion, TheHotCheckReadsGeminiChatsAndThePromptHistoryAgain) {
+    MonitorHarness h;
+    const auto chat = [](const std::string& prompt) {
+        return R"({"startTime":"2025-06-15T15:05:40Z","messages":[{"id":"u1",)"
+               R"("timestamp":"2025-06-15T15:05:41Z","type":"user","content":")" +
+               prompt + R"("}]})";
+    };
+    const std::string chatPath =
+        h.home.write(".gemini/tmp/abc/chats/session-1.json", chat("first"));
+    const std::string history = h.home.write(
+        ".gemini/antigravity-cli/history.jsonl",
+        historyLine("c1", "one", 1'749'999'940'000) + historyLine("c2", "two", 1'749'999'950'000));
+    auto monitor = h.started();
+    monitor->tickNow();  // the first tick checks at once
+    ASSERT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "first");
+
+    ASSERT_TRUE(rewriteInPlace(chatPath, chat("other")));
+    appendTo(history, historyLine("c1", "three", 1'749'999'990'000));
+    h.clock->advance(4);
+    monitor->tickNow();
+    EXPECT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "other");
+    EXPECT_EQ(monitor->snapshot("gemini:c1")->turnCount, 2);
+    EXPECT_EQ(monitor->snapshot("gemini:c2")->turnCount, 1);
+}
+
 // Periodic jobs run on the monotonic clock: a wall clock set back an hour does not stop them.
 TEST(SessionMonitorIngestion, AWallClockSetBackDoesNotStopThePeriodicJobs) {
     MonitorHarness h;
@@ -206,16 +244,7 @@ TEST(SessionMonitorIngestion, AGeminiChatIsParsedWholeAndReadAgainWhenRewrittenA
     monitor->sync();
     EXPECT_EQ(monitor->snapshot("gemini:session-1")->turnCount, 1) << "unchanged: not read again";
 
-    // Same inode, same size, other content, a later modification time.
-    {
-        std::FILE* file = std::fopen(path.c_str(), "r+b");
-        ASSERT_NE(file, nullptr);
-        const std::string text = chatJSON("other");
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
-    std::filesystem::last_write_time(
-        path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    ASSERT_TRUE(rewriteInPlace(path, chatJSON("other")));
     h.events.deliver({path});
     monitor->sync();
     const auto s = monitor->snapshot("gemini:session-1");
