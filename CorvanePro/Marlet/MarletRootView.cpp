@@ -28,6 +28,16 @@ QSize ceilSize(QSizeF size) {
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
+// A view as the panel shows it, over nothing: a grab would lay the window colour under it.
+QPixmap imageOf(QWidget& view) {
+    const qreal ratio = view.devicePixelRatioF();
+    QPixmap image((QSizeF(view.size()) * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 }  // namespace
 
 MarletRootView::MarletRootView(AppModel& model, MarletState& state, Callbacks callbacks,
@@ -187,8 +197,8 @@ void MarletRootView::startTransition(bool expanded) {
         finishTransition();
         return;
     }
-    collapsedImage_ = collapsed_->grab();
-    expandedImage_ = expanded_->grab();
+    collapsedImage_ = imageOf(*collapsed_);
+    expandedImage_ = imageOf(*expanded_);
     collapsed_->hide();
     expanded_->hide();
     // Picks up from where an interrupted morph stood.

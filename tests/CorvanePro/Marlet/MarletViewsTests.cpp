@@ -33,6 +33,12 @@ SessionSnapshot working(const std::string& id, double phaseSecondsAgo) {
 SessionSnapshot waiting(const std::string& id) {
     return makeSession(id, AgentKind::codex, SessionStatus::waiting, "p", "t", 1);
 }
+// The largest difference of one channel between two colours.
+int channelDifference(const QColor& a, const QColor& b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+}
+
 SessionSnapshot done(const std::string& id) {
     return makeSession(id, AgentKind::gemini, SessionStatus::done, "p", "t", 1);
 }
@@ -339,12 +345,9 @@ TEST_F(MarletViewTest, TheDotPaintsItsOwnSquareOnlyWhereItLooksTheSame) {
             QRect(dot->mapTo(root.get(), QPoint()), dot->size()).intersected(own.rect());
         int worst = 0;
         for (int y = square.top(); y <= square.bottom(); ++y)
-            for (int x = square.left(); x <= square.right(); ++x) {
-                const QColor a = own.pixelColor(x, y), b = over.pixelColor(x, y);
-                for (const int d : {a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue(),
-                                    a.alpha() - b.alpha()})
-                    worst = std::max(worst, std::abs(d));
-            }
+            for (int x = square.left(); x <= square.right(); ++x)
+                worst =
+                    std::max(worst, channelDifference(own.pixelColor(x, y), over.pixelColor(x, y)));
         EXPECT_LE(worst, 2) << "bar " << geometry.collapsedSize().width() << "x"
                             << geometry.collapsedSize().height();
         if (!geometry.hasNotch) {
@@ -383,6 +386,21 @@ TEST_F(MarletViewTest, ASecondLaterOnlyTheClockIsPaintedAgain) {
     EXPECT_EQ(shapes, 0) << "the same shape is not handed on again";
     state_.setGeometry({QRectF(0, 0, 1440, 900), false, 0, 36, 36});
     EXPECT_GE(shapes, 1);
+}
+
+// The morph starts from the bar as it looks, on the panel's fill, not over the window's colour.
+TEST_F(MarletViewTest, TheMorphStartsFromTheBarAsItLooks) {
+    fixture_.model->replaceSessions({working("a", 60)});
+    auto root = makeRoot(false);
+    root->resize(468, 200);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    state_.setExpanded(true);
+    ASSERT_TRUE(root->isTransitioning());
+    // Between the bar's texts, where neither view draws anything.
+    const QColor between = testing::render(*root).pixelColor(root->width() / 2, 11);
+    EXPECT_LE(channelDifference(between, Palette::marlet()), 2)
+        << between.name(QColor::HexArgb).toStdString();
 }
 
 // The panel in its four looks, for a person to look at.
