@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 
 #include "CorvanePro/Components/RowButton.h"
 #include "CorvanePro/Components/SessionRow.h"
