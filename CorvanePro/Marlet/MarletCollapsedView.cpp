@@ -189,8 +189,10 @@ MarletCollapsedView::Parts MarletCollapsedView::parts() const {
 }
 
 void MarletCollapsedView::setFill(const QPainterPath& shape, const QColor& color) {
+    if (shape == fill_ && color == fillColor_) return;
     fill_ = shape;
     fillColor_ = color;
+    // The bar may have been resized too, and a hidden bar hears of it only when shown.
     layOut();
 }
 
