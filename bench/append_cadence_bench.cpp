@@ -5,9 +5,10 @@
 //
 //   append_cadence_bench [SECONDS] [--heavy] [--sessions N] [--growing N]
 //
-// SECONDS of appends (default 20) after the first indexing; --heavy writes the long, busy
-// sessions of a heavy user instead of the default profile. An update is due 0.4 s after the
-// previous one; the watcher gathers changes for 0.2 s, so intervals should lie within 0.4-0.6 s.
+// SECONDS of appends (default 30, so that the index is saved once or twice meanwhile, as it is
+// every 20 s) after the first indexing; --heavy writes the long, busy sessions of a heavy user
+// instead of the default profile. An update is due 0.4 s after the previous one; the watcher
+// gathers changes for 0.2 s, so intervals should lie within 0.4-0.6 s.
 
 #include <unistd.h>
 
@@ -75,7 +76,7 @@ double percentile(std::vector<double> values, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 20;
+    double seconds = 30;
     bool heavy = false;
     int sessions = 2000;
     int growing = 4;
@@ -173,7 +174,9 @@ int main(int argc, char** argv) {
     std::string late;
     {
         const std::lock_guard lock(mutex);
-        for (std::size_t i = 1; i < updates.size(); ++i) {
+        // Once the stream stops, the last changes wait for the next tick: that is no interval of
+        // a steady stream.
+        for (std::size_t i = 1; i < updates.size() && updates[i] <= end; ++i) {
             intervals.push_back(std::chrono::duration<double>(updates[i] - updates[i - 1]).count());
             if (intervals.back() <= 0.6) continue;
             char text[64];
@@ -186,8 +189,8 @@ int main(int argc, char** argv) {
         std::printf("fewer than two updates in %.1f s\n", span);
     } else {
         std::printf(
-            "%d turns appended over %.0f s: %zu updates of %zu sessions; interval median %.3f s, "
-            "p90 %.3f s, min %.3f s, max %.3f s\n",
+            "%d turns appended over %.0f s: %zu updates of %zu sessions meanwhile; interval "
+            "median %.3f s, p90 %.3f s, min %.3f s, max %.3f s\n",
             appended, seconds, intervals.size() + 1, shown, percentile(intervals, 0.5),
             percentile(intervals, 0.9), *std::min_element(intervals.begin(), intervals.end()),
             *std::max_element(intervals.begin(), intervals.end()));
