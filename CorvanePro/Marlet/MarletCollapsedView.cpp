@@ -127,13 +127,36 @@ MarletCollapsedView::MarletCollapsedView(AppModel& model, QWidget* parent)
 
 void MarletCollapsedView::setInputs(const MarletGeometry& geometry,
                                     const std::vector<SessionSnapshot>& sessions, Date now) {
+    const Content before = content_;
+    const Parts placedBefore = parts_;
     geometry_ = geometry;
     content_ = content(sessions, now, model_.cost(now), geometry.hasNotch);
     setAccessibleName(content_.accessibilitySummary);
     if (content_.dot) dot_->setStatus(*content_.dot);
     dot_->setVisible(content_.dot.has_value());
     layOut();
-    update();
+    update(changedArea(before, placedBefore));
+}
+
+// The parts that moved or show something else, where they were and where they are: a new clock
+// text each second repaints the clock alone.
+QRegion MarletCollapsedView::changedArea(const Content& before, const Parts& placedBefore) const {
+    QRegion area;
+    auto add = [&area](bool changed, const std::optional<QRectF>& was,
+                       const std::optional<QRectF>& is) {
+        if (!changed && was == is) return;
+        // Glyphs may reach a little past their advance and line height.
+        for (const auto& rect : {was, is})
+            if (rect) area += rect->toAlignedRect().adjusted(-2, -2, 2, 2);
+    };
+    const Parts& p = parts_;
+    add(before.dot.has_value() != content_.dot.has_value(), placedBefore.mark, p.mark);
+    add(before.count != content_.count || before.idle != content_.idle, placedBefore.count,
+        p.count);
+    add(before.agentsWord != content_.agentsWord, placedBefore.agentsWord, p.agentsWord);
+    add(before.trailing != content_.trailing || before.trailingText != content_.trailingText,
+        placedBefore.trailing, p.trailing);
+    return area;
 }
 
 MarletCollapsedView::Parts MarletCollapsedView::parts() const {
@@ -165,12 +188,24 @@ MarletCollapsedView::Parts MarletCollapsedView::parts() const {
     return p;
 }
 
+void MarletCollapsedView::setFill(const QPainterPath& shape, const QColor& color) {
+    if (shape == fill_ && color == fillColor_) return;
+    fill_ = shape;
+    fillColor_ = color;
+    // The bar may have been resized too, and a hidden bar hears of it only when shown.
+    layOut();
+}
+
 void MarletCollapsedView::layOut() {
     parts_ = parts();
     const QPointF centre = parts_.mark.center();
     const QSize size = dot_->size();
     dot_->move(static_cast<int>(std::lround(centre.x() - size.width() / 2.0)),
                static_cast<int>(std::lround(centre.y() - size.height() / 2.0)));
+    // A dot whose square lies wholly on the flat fill paints that square itself, and its pulse
+    // then repaints nothing behind it. Half a pixel's margin keeps it off the fill's soft edge.
+    const bool onFill = fill_.contains(QRectF(dot_->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5));
+    dot_->setBackdrop(onFill ? std::optional(fillColor_) : std::nullopt);
 }
 
 void MarletCollapsedView::resizeEvent(QResizeEvent* event) {

@@ -2,7 +2,10 @@
 // The collapsed panel: how many agents are busy, whether one waits, and the longest working
 // clock or today's cost; wrapped around the camera housing or as a pill. A click opens it.
 
+#include <QColor>
+#include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -47,6 +50,8 @@ public:
     void setInputs(const MarletGeometry& geometry, const std::vector<SessionSnapshot>& sessions,
                    Date now);
     const Content& content() const { return content_; }
+    // What the panel paints behind the bar, in the bar's coordinates.
+    void setFill(const QPainterPath& shape, const QColor& color);
 
     // A single click anywhere on the bar.
     std::function<void()> onClick;
@@ -67,11 +72,14 @@ private:
     Parts parts() const;
     // Measures the parts and places the dot.
     void layOut();
+    QRegion changedArea(const Content& before, const Parts& placedBefore) const;
 
     AppModel& model_;
     MarletGeometry geometry_;
     Content content_;
     Parts parts_;
+    QPainterPath fill_;
+    QColor fillColor_;
     StatusDot* dot_;
 };
 

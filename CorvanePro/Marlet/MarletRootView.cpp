@@ -28,6 +28,16 @@ QSize ceilSize(QSizeF size) {
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
+// A view as the panel shows it, over nothing: a grab would lay the window colour under it.
+QPixmap imageOf(QWidget& view) {
+    const qreal ratio = view.devicePixelRatioF();
+    QPixmap image((QSizeF(view.size()) * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 }  // namespace
 
 MarletRootView::MarletRootView(AppModel& model, MarletState& state, Callbacks callbacks,
@@ -63,7 +73,7 @@ MarletRootView::MarletRootView(AppModel& model, MarletState& state, Callbacks ca
     connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const double t = value.toDouble();
         progress_ = state_.isExpanded() ? t : 1 - t;
-        if (onShapeChanged) onShapeChanged();
+        handOnShape();
         update();
     });
     connect(transition_, &QVariantAnimation::finished, this, [this] { finishTransition(); });
@@ -91,8 +101,11 @@ void MarletRootView::refresh() {
     collapsed_->setInputs(state_.geometry(), *sessions_, now_);
     expanded_->setInputs(sessions_, now_);
     placeChildren();
-    if (onShapeChanged) onShapeChanged();
-    update();
+    // The views inside repaint what changed in them; the shape, every second, rarely changes.
+    if (shapePath() != handedShape_) {
+        handOnShape();
+        update();
+    }
 
     const bool complete = model_.progress().isComplete;
     const bool countChanged = sessions_->size() != lastCount_;
@@ -103,6 +116,11 @@ void MarletRootView::refresh() {
         callbacks_.onRowsChanged(static_cast<int>(sessions_->size()));
 }
 
+void MarletRootView::handOnShape() {
+    handedShape_ = shapePath();
+    if (onShapeChanged) onShapeChanged();
+}
+
 QSizeF MarletRootView::collapsedSize() const { return state_.geometry().collapsedSize(); }
 
 QSizeF MarletRootView::expandedSize() const {
@@ -110,27 +128,32 @@ QSizeF MarletRootView::expandedSize() const {
                                           !model_.progress().isComplete);
 }
 
-QSizeF MarletRootView::shapeSize() const {
+QSizeF MarletRootView::shapeSize() const { return shapeSizeAt(progress_); }
+double MarletRootView::bottomRadius() const { return bottomRadiusAt(progress_); }
+double MarletRootView::topRadius() const { return topRadiusAt(progress_); }
+QPainterPath MarletRootView::shapePath() const { return shapeAt(progress_); }
+
+QSizeF MarletRootView::shapeSizeAt(double progress) const {
     const QSizeF c = collapsedSize();
     const QSizeF e = expandedSize();
-    return {lerp(c.width(), e.width(), progress_), lerp(c.height(), e.height(), progress_)};
+    return {lerp(c.width(), e.width(), progress), lerp(c.height(), e.height(), progress)};
 }
 
-double MarletRootView::bottomRadius() const {
-    return lerp(collapsedSize().height() / 2, expandedBottomRadius, progress_);
+double MarletRootView::bottomRadiusAt(double progress) const {
+    return lerp(collapsedSize().height() / 2, expandedBottomRadius, progress);
 }
 
-double MarletRootView::topRadius() const {
+double MarletRootView::topRadiusAt(double progress) const {
     if (state_.geometry().hasNotch) return 0;
-    return lerp(collapsedSize().height() / 2, 0, progress_);
+    return lerp(collapsedSize().height() / 2, 0, progress);
+}
+
+QPainterPath MarletRootView::shapeAt(double progress) const {
+    return shape(placed(shapeSizeAt(progress)), bottomRadiusAt(progress), topRadiusAt(progress));
 }
 
 QRectF MarletRootView::placed(QSizeF size) const {
     return {(width() - size.width()) / 2, 0, size.width(), size.height()};
-}
-
-QPainterPath MarletRootView::shapePath() const {
-    return shape(placed(shapeSize()), bottomRadius(), topRadius());
 }
 
 bool MarletRootView::isTransitioning() const {
@@ -174,8 +197,8 @@ void MarletRootView::startTransition(bool expanded) {
         finishTransition();
         return;
     }
-    collapsedImage_ = collapsed_->grab();
-    expandedImage_ = expanded_->grab();
+    collapsedImage_ = imageOf(*collapsed_);
+    expandedImage_ = imageOf(*expanded_);
     collapsed_->hide();
     expanded_->hide();
     // Picks up from where an interrupted morph stood.
@@ -192,7 +215,7 @@ void MarletRootView::finishTransition() {
     expandedImage_ = {};
     collapsed_->setVisible(!state_.isExpanded());
     expanded_->setVisible(state_.isExpanded());
-    if (onShapeChanged) onShapeChanged();
+    handOnShape();
     update();
 }
 
@@ -200,6 +223,7 @@ void MarletRootView::placeChildren() {
     const QRectF c = placed(collapsedSize());
     collapsed_->setGeometry(
         QRect(QPoint(static_cast<int>(std::lround(c.left())), 0), ceilSize(c.size())));
+    collapsed_->setFill(shapeAt(0).translated(-collapsed_->pos()), Palette::marlet());
     const QRectF e = placed(expandedSize());
     expanded_->setGeometry(
         QRect(QPoint(static_cast<int>(std::lround(e.left())), 0), ceilSize(e.size())));
@@ -208,7 +232,13 @@ void MarletRootView::placeChildren() {
 void MarletRootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChildren();
-    if (onShapeChanged) onShapeChanged();
+    handOnShape();
+}
+
+// Shown at its final size: the window learns the shape it has then; later ones as they change.
+void MarletRootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    handOnShape();
 }
 
 void MarletRootView::hideEvent(QHideEvent* event) {

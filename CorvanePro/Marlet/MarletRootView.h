@@ -61,9 +61,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The same at a point of the morph: 0 collapsed, 1 expanded.
+    QSizeF shapeSizeAt(double progress) const;
+    double bottomRadiusAt(double progress) const;
+    double topRadiusAt(double progress) const;
+    QPainterPath shapeAt(double progress) const;
+    // Tells the window the shape it has now.
+    void handOnShape();
     QSizeF collapsedSize() const;
     QSizeF expandedSize() const;
     QRectF placed(QSizeF size) const;
@@ -82,6 +90,7 @@ private:
     bool lastComplete_ = true;
     // 0 collapsed, 1 expanded.
     double progress_ = 0;
+    QPainterPath handedShape_;
     MarletCollapsedView* collapsed_;
     MarletExpandedView* expanded_;
     QVariantAnimation* transition_;

@@ -19,6 +19,7 @@
 #include "CorvanePro/Components/StatusDot.h"
 #include "CorvanePro/Style/Icons.h"
 #include "CorvanePro/Style/Palette.h"
+#include "tests/CorvanePro/Support/PaintRecorder.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
 #include "tests/CorvanePro/Support/Renders.h"
 #include "tests/CorvanePro/Support/Sessions.h"
@@ -153,6 +154,43 @@ TEST(StatusDot, RingOnlyForActiveStatusesAndPulseOnlyFromShowing) {
     EXPECT_EQ(StatusDot::pulsePeriodMs(SessionStatus::waiting), 1100);
     EXPECT_EQ(StatusDot::pulsePeriodMs(SessionStatus::working), 1600);
     EXPECT_EQ(StatusDot::pulsePeriodMs(SessionStatus::done), 0);
+    // The drawn frames are no further apart than the frames shown.
+    for (const auto status : {SessionStatus::working, SessionStatus::waiting})
+        EXPECT_LE(StatusDot::pulsePeriodMs(status),
+                  StatusDot::frameCount(status) * StatusDot::frameIntervalMs)
+            << label(status);
+}
+
+TEST(StatusDot, OnAFlatBackdropItsFramesRepaintNothingBehindIt) {
+    QWidget window;
+    window.resize(60, 40);
+    testing::PaintRecorder behind(window);
+    auto* dot = new StatusDot(SessionStatus::working, 7, &window);
+    dot->move(20, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint centre = dot->rect().center() + QPoint(1, 1);
+
+    // Drawn over whatever lies behind: a frame paints the window again.
+    QImage image = testing::render(*dot);
+    EXPECT_EQ(image.pixelColor(centre), Palette::status(SessionStatus::working));
+    behind.clear();
+    dot->repaint(dot->ringRect());
+    EXPECT_EQ(behind.paints, 1);
+
+    const QColor backdrop(0x0b, 0x0b, 0x0e);
+    dot->setBackdrop(backdrop);
+    QCoreApplication::sendPostedEvents();
+    image = testing::render(*dot);
+    EXPECT_EQ(image.pixelColor(0, 0), backdrop) << "the dot paints its whole square";
+    EXPECT_EQ(image.pixelColor(centre), Palette::status(SessionStatus::working));
+    behind.clear();
+    dot->repaint(dot->ringRect());
+    EXPECT_EQ(behind.paints, 0);
+
+    // A new status draws its own colour, not a frame kept from the old one.
+    dot->setStatus(SessionStatus::waiting);
+    EXPECT_EQ(testing::render(*dot).pixelColor(centre), Palette::status(SessionStatus::waiting));
 }
 
 TEST(StatusDot, DrawsFramesOnlyWhileOnScreenAndRepaintsOnlyTheRing) {

@@ -2,14 +2,19 @@
 
 #include <QScrollArea>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 
 #include "CorvanePro/Components/RowButton.h"
 #include "CorvanePro/Components/SessionRow.h"
+#include "CorvanePro/Components/StatusDot.h"
 #include "CorvanePro/Marlet/MarletCollapsedView.h"
 #include "CorvanePro/Marlet/MarletExpandedView.h"
 #include "CorvanePro/Marlet/MarletIconButton.h"
 #include "CorvanePro/Marlet/MarletRootView.h"
 #include "CorvanePro/Marlet/MarletState.h"
+#include "CorvanePro/Style/Palette.h"
+#include "tests/CorvanePro/Support/PaintRecorder.h"
 #include "tests/CorvanePro/Support/QtPrinters.h"
 #include "tests/CorvanePro/Support/Renders.h"
 #include "tests/CorvanePro/Support/ViewFixture.h"
@@ -30,6 +35,12 @@ SessionSnapshot working(const std::string& id, double phaseSecondsAgo) {
 SessionSnapshot waiting(const std::string& id) {
     return makeSession(id, AgentKind::codex, SessionStatus::waiting, "p", "t", 1);
 }
+// The largest difference of one channel between two colours.
+int channelDifference(const QColor& a, const QColor& b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+}
+
 SessionSnapshot done(const std::string& id) {
     return makeSession(id, AgentKind::gemini, SessionStatus::done, "p", "t", 1);
 }
@@ -312,6 +323,86 @@ TEST_F(MarletViewTest, OnScreenTheStatesMorphIntoEachOther) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !root->isTransitioning(); }, 5000));
     EXPECT_TRUE(root->collapsedView()->isVisible());
     EXPECT_EQ(root->shapeSize(), QSizeF(236, 22));
+}
+
+// Painting its own square, the bar's dot must look the same as drawn over the bar's fill: it does
+// so only where the square lies on the fill (not over the notch bar's rounded corner).
+TEST_F(MarletViewTest, TheDotPaintsItsOwnSquareOnlyWhereItLooksTheSame) {
+    fixture_.model->replaceSessions({working("a", 60)});
+    const QRectF screen(0, 0, 1440, 900);
+    for (const MarletGeometry& geometry :
+         {MarletGeometry::fallback(), MarletGeometry{screen, false, 0, 36, 36},
+          MarletGeometry{screen, false, 0, 52, 52}, MarletGeometry{screen, true, 185, 37},
+          MarletGeometry{screen, true, 185, 24}}) {
+        state_.setGeometry(geometry);
+        auto root = makeRoot(false);
+        auto* dot = root->findChild<StatusDot*>();
+        ASSERT_NE(dot, nullptr);
+        const std::optional<QColor> backdrop = dot->backdrop();
+        const QImage own = testing::render(*root);
+        dot->setBackdrop(std::nullopt);
+        const QImage over = testing::render(*root);
+        ASSERT_EQ(own.size(), over.size());
+        const QRect square =
+            QRect(dot->mapTo(root.get(), QPoint()), dot->size()).intersected(own.rect());
+        int worst = 0;
+        for (int y = square.top(); y <= square.bottom(); ++y)
+            for (int x = square.left(); x <= square.right(); ++x)
+                worst =
+                    std::max(worst, channelDifference(own.pixelColor(x, y), over.pixelColor(x, y)));
+        EXPECT_LE(worst, 2) << "bar " << geometry.collapsedSize().width() << "x"
+                            << geometry.collapsedSize().height();
+        if (!geometry.hasNotch) {
+            EXPECT_EQ(backdrop, Palette::marlet()) << "the pill's pulse repaints the dot alone";
+        }
+    }
+}
+
+TEST_F(MarletViewTest, ASecondLaterOnlyTheClockIsPaintedAgain) {
+    fixture_.model->replaceSessions({working("a", 60)});
+    MarletRootView root(*fixture_.model, state_, callbacks());
+    resizeToState(root);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    auto* bar = root.collapsedView();
+    auto* dot = root.findChild<StatusDot*>();
+    ASSERT_NE(dot, nullptr);
+    testing::PaintRecorder panel(root), barPaints(*bar), dotPaints(*dot);
+    int shapes = 0;
+    root.onShapeChanged = [&shapes] { ++shapes; };
+    QCoreApplication::sendPostedEvents();
+    panel.clear();
+    barPaints.clear();
+    dotPaints.clear();
+
+    const QString clock = bar->content().trailingText;
+    fixture_.clock->advance(1);
+    root.refresh();
+    QCoreApplication::sendPostedEvents(&root, QEvent::UpdateRequest);
+    ASSERT_NE(bar->content().trailingText, clock);
+    EXPECT_EQ(barPaints.paints, 1);
+    EXPECT_GT(barPaints.painted.boundingRect().left(), bar->width() / 2) << "the clock's end";
+    EXPECT_EQ(dotPaints.paints, 0);
+    EXPECT_EQ(panel.painted.boundingRect(),
+              barPaints.painted.boundingRect().translated(bar->pos()));
+    EXPECT_EQ(shapes, 0) << "the same shape is not handed on again";
+    state_.setGeometry({QRectF(0, 0, 1440, 900), false, 0, 36, 36});
+    EXPECT_GE(shapes, 1);
+}
+
+// The morph starts from the bar as it looks, on the panel's fill, not over the window's colour.
+TEST_F(MarletViewTest, TheMorphStartsFromTheBarAsItLooks) {
+    fixture_.model->replaceSessions({working("a", 60)});
+    auto root = makeRoot(false);
+    root->resize(468, 200);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    state_.setExpanded(true);
+    ASSERT_TRUE(root->isTransitioning());
+    // Between the bar's texts, where neither view draws anything.
+    const QColor between = testing::render(*root).pixelColor(root->width() / 2, 11);
+    EXPECT_LE(channelDifference(between, Palette::marlet()), 2)
+        << between.name(QColor::HexArgb).toStdString();
 }
 
 // The panel in its four looks, for a person to look at.
