@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <system_error>
 
 #include "CorvaneKit/Support/BinaryPlistView.h"
@@ -90,9 +91,11 @@ using PlistCodec::BinaryPlistView;
 constexpr int referenceWidth = 4;
 
 // Records are written a fragment per thread, a window of fragments at a time, so that the bytes
-// waiting to be written stay at a few megabytes however many records there are.
+// waiting to be written (one window going out, the next being written) stay at a few megabytes
+// however many records there are.
 constexpr std::size_t recordsPerFragment = 16;
-constexpr std::size_t fragmentsPerWindow = 16;
+constexpr std::size_t fragmentsPerWindow = 8;
+constexpr std::size_t recordsPerWindow = recordsPerFragment * fragmentsPerWindow;
 
 struct RecordsFragment {
     PlistCodec::PlistFragment fragment;
@@ -112,22 +115,37 @@ std::optional<RecordsFragment> writeRecordsApart(const SessionRecord* records, s
     return written;
 }
 
-// Nothing when a fragment could not be written.
+using RecordsWindow = std::vector<std::optional<RecordsFragment>>;
+
+// Each fragment at the index of its first record; nothing when one could not be written.
+std::optional<RecordsWindow> writeWindowApart(const SessionRecord* records, std::size_t count) {
+    RecordsWindow fragments(count);
+    std::atomic<bool> failed = false;
+    forEachChunk(count, recordsPerFragment, [&](std::size_t begin, std::size_t end) {
+        fragments[begin] = writeRecordsApart(records + begin, end - begin);
+        if (!fragments[begin]) failed = true;
+    });
+    if (failed) return std::nullopt;
+    return fragments;
+}
+
+// Nothing when a fragment could not be written. The next window is written apart while this
+// one goes out, so the threads do not wait for the file.
 std::optional<PlistCodec::PlistStreamWriter::Ref> writeRecords(
     PlistCodec::PlistStreamWriter& w, const std::vector<SessionRecord>& records) {
     const std::size_t mark = w.mark();
-    constexpr std::size_t window = recordsPerFragment * fragmentsPerWindow;
-    for (std::size_t from = 0; from < records.size(); from += window) {
-        const std::size_t count = std::min(window, records.size() - from);
-        // Each at the index of its first record.
-        std::vector<std::optional<RecordsFragment>> fragments(count);
-        std::atomic<bool> failed = false;
-        forEachChunk(count, recordsPerFragment, [&](std::size_t begin, std::size_t end) {
-            fragments[begin] = writeRecordsApart(records.data() + from + begin, end - begin);
-            if (!fragments[begin]) failed = true;
-        });
-        if (failed) return std::nullopt;
-        for (auto& written : fragments) {
+    // Written here, in turn, when no thread is to be had.
+    const auto writeApart = [&records](std::size_t from) {
+        return std::async(std::launch::async | std::launch::deferred, writeWindowApart,
+                          records.data() + from, std::min(recordsPerWindow, records.size() - from));
+    };
+    std::future<std::optional<RecordsWindow>> next;
+    if (!records.empty()) next = writeApart(0);
+    for (std::size_t from = 0; from < records.size(); from += recordsPerWindow) {
+        auto fragments = next.get();
+        if (!fragments) return std::nullopt;
+        if (from + recordsPerWindow < records.size()) next = writeApart(from + recordsPerWindow);
+        for (auto& written : *fragments) {
             if (!written) continue;
             const auto first = w.append(std::move(written->fragment));
             for (const auto ref : written->records) w.push(first + ref);
