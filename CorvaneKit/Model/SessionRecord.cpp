@@ -132,12 +132,15 @@ bool SessionRecord::recordToolUse(std::string_view name, std::optional<std::stri
 void SessionRecord::recordFileChange(std::string_view path, FileChange::Kind kind) {
     const auto trimmed = trimmingWhitespaceAndNewlines(path);
     if (trimmed.empty()) return;
-    const auto found =
-        std::find_if(filesChanged.begin(), filesChanged.end(),
-                     [&](const FileChange& f) { return equalEndFirst(f.path, trimmed); });
-    if (found != filesChanged.end()) {
-        found->edits = counterSum(found->edits, 1);
-        if (kind == FileChange::Kind::deleted) found->kind = kind;
+    // Searched read-only: a list still shared with a snapshot is copied only to be changed.
+    const FileChangeList& files = filesChanged;
+    const auto found = std::find_if(files.begin(), files.end(), [&](const FileChange& f) {
+        return equalEndFirst(f.path, trimmed);
+    });
+    if (found != files.end()) {
+        FileChange& file = filesChanged[static_cast<std::size_t>(found - files.begin())];
+        file.edits = counterSum(file.edits, 1);
+        if (kind == FileChange::Kind::deleted) file.kind = kind;
         return;
     }
     if (filesChanged.size() >= maxFilesTracked) return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CorvaneKit/Model/AgentKind.h"
+#include "CorvaneKit/Model/FileChangeList.h"
 #include "CorvaneKit/Model/RecordParts.h"
 #include "CorvaneKit/Model/SessionStatus.h"
 #include "CorvaneKit/Model/TokenUsage.h"
@@ -59,7 +60,7 @@ struct SessionRecord {
     std::optional<std::string> currentModel;
     std::int64_t turnCount = 0;
     ToolCounts toolCounts;
-    std::vector<FileChange> filesChanged;
+    FileChangeList filesChanged;
     bool isSubagent = false;
     std::optional<std::string> parentSessionId;
     // False for a source that records prompts only and never shows a turn ending.

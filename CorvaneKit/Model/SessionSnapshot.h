@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CorvaneKit/Model/AgentKind.h"
+#include "CorvaneKit/Model/FileChangeList.h"
 #include "CorvaneKit/Model/RecordParts.h"
 #include "CorvaneKit/Model/SessionRecord.h"
 #include "CorvaneKit/Model/SessionStatus.h"
@@ -51,7 +52,7 @@ struct SessionSnapshot {
     bool usesEstimatedPrices = false;
     std::int64_t turnCount = 0;
     ToolCounts toolCounts;
-    std::vector<FileChange> filesChanged;
+    FileChangeList filesChanged;
     std::optional<std::string> firstPrompt;
     std::optional<std::string> lastMessage;
     std::optional<std::string> lastError;

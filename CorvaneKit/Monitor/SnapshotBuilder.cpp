@@ -15,24 +15,31 @@ struct Totals {
     CostBreakdown cost;
     TokenUsage usage;
     std::vector<std::string> models;
-    std::vector<FileChange> files;
+    // The record's own list, shared until a child adds a path to it.
+    FileChangeList files;
     ToolCounts toolCounts;
-    // Views into the records' own file lists, which outlive the totals.
+    const SessionRecord& ownRecord;
+    // Views into the records' own file lists, which outlive the totals; filled by the first
+    // child.
     std::unordered_set<std::string_view> paths;
+    bool pathsFilled = false;
 
     Totals(const SessionRecord& record, const CostBreakdown& ownCost)
         : cost(ownCost),
           usage(record.effectiveLedger().total()),
           models(record.effectiveLedger().models()),
           files(record.filesChanged),
-          toolCounts(record.toolCounts) {
-        for (const FileChange& file : record.filesChanged) paths.insert(file.path);
-    }
+          toolCounts(record.toolCounts),
+          ownRecord(record) {}
 
     void add(const SessionRecord& child, const CostBreakdown& childCost) {
         cost.add(childCost);
         const UsageLedger& ledger = child.effectiveLedger();
         usage += ledger.total();
+        if (!pathsFilled) {
+            for (const FileChange& file : ownRecord.filesChanged) paths.insert(file.path);
+            pathsFilled = true;
+        }
         for (const FileChange& file : child.filesChanged) {
             // The first entry of a path wins; later ones are not merged into it.
             if (paths.insert(file.path).second) files.push_back(file);

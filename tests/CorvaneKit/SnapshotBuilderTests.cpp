@@ -82,6 +82,30 @@ TEST(SnapshotBuilder, AParentSumsItsSubagentsButNotTheirTurns) {
     EXPECT_EQ(s.finishedAt, std::nullopt);
 }
 
+TEST(SnapshotBuilder, ASnapshotSharesTheRecordsFileListAndKeepsItWhenTheRecordChanges) {
+    SessionRecord parent = record("P");
+    parent.recordFileChange("/a.ts", FileChange::Kind::created);
+    const SessionSnapshot alone =
+        SnapshotBuilder::build(parent, working, {}, CostBreakdown{}, {}, nullptr);
+    EXPECT_TRUE(alone.filesChanged.sharesBufferWith(parent.filesChanged));
+
+    SessionRecord child = subagent("P", "one");
+    child.recordFileChange("/a.ts", FileChange::Kind::edited);
+    const CostBreakdown none;
+    const std::vector<SnapshotBuilder::Child> sameFiles{{&child, &none}};
+    const SessionSnapshot rolledUp =
+        SnapshotBuilder::build(parent, working, {}, none, sameFiles, nullptr);
+    EXPECT_TRUE(rolledUp.filesChanged.sharesBufferWith(parent.filesChanged));
+
+    parent.recordFileChange("/a.ts", FileChange::Kind::deleted);
+    parent.recordFileChange("/b.ts", FileChange::Kind::created);
+    EXPECT_EQ(alone.filesChanged,
+              (std::vector<FileChange>{{"/a.ts", FileChange::Kind::created, 1}}));
+    EXPECT_EQ(parent.filesChanged,
+              (std::vector<FileChange>{{"/a.ts", FileChange::Kind::deleted, 2},
+                                       {"/b.ts", FileChange::Kind::created, 1}}));
+}
+
 TEST(SnapshotBuilder, ASubagentTakesItsParentsFolderTitleAndBranch) {
     SessionRecord parent = record("P");
     parent.cwd = "/home/u/garden";
