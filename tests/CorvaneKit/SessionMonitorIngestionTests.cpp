@@ -225,6 +225,33 @@ TEST(SessionMonitorIngestion, TheHotCheckFindsChatsReplacedInASharedFolder) {
     EXPECT_EQ(monitor->snapshot("gemini:session-3")->firstPrompt, "made again");
 }
 
+// A chat that vanished (its cursor forgotten) and came back is checked against its new cursor.
+TEST(SessionMonitorIngestion, TheHotCheckFollowsAChatThatVanishedAndCameBack) {
+    MonitorHarness h;
+    const auto chat = [](const std::string& prompt) {
+        return R"({"startTime":"2025-06-15T15:05:40Z","messages":[{"id":"u1",)"
+               R"("timestamp":"2025-06-15T15:05:41Z","type":"user","content":")" +
+               prompt + R"("}]})";
+    };
+    const std::string path = h.home.write(".gemini/tmp/abc/chats/session-1.json", chat("first"));
+    auto monitor = h.started();
+    monitor->tickNow();
+    std::filesystem::remove(path);
+    h.events.deliver({path});
+    monitor->sync();
+    h.clock->advance(4);
+    monitor->tickNow();
+
+    h.home.write(".gemini/tmp/abc/chats/session-1.json", chat("again"));
+    h.events.deliver({path});
+    monitor->sync();
+    ASSERT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "again");
+    ASSERT_TRUE(rewriteInPlace(path, chat("later")));
+    h.clock->advance(4);
+    monitor->tickNow();
+    EXPECT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "later");
+}
+
 // Periodic jobs run on the monotonic clock: a wall clock set back an hour does not stop them.
 TEST(SessionMonitorIngestion, AWallClockSetBackDoesNotStopThePeriodicJobs) {
     MonitorHarness h;
