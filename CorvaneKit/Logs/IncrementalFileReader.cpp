@@ -1,6 +1,5 @@
 #include "CorvaneKit/Logs/IncrementalFileReader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,13 +184,8 @@ private:
 
 std::optional<IncrementalFileReader::FileInfo> IncrementalFileReader::fileInfo(
     const std::string& path) {
-    return fileInfoAt(AT_FDCWD, path.c_str());
-}
-
-std::optional<IncrementalFileReader::FileInfo> IncrementalFileReader::fileInfoAt(int folder,
-                                                                                 const char* path) {
     struct stat st {};
-    if (::fstatat(folder, path, &st, 0) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return FileInfo{static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
                     Date(static_cast<double>(st.st_mtim.tv_sec) +
                          static_cast<double>(st.st_mtim.tv_nsec) / 1'000'000'000.0),

@@ -53,8 +53,6 @@ public:
     // stat(2), following symbolic links; absent when it fails or finds no regular file, since
     // nothing else is ever read as a log.
     static std::optional<FileInfo> fileInfo(const std::string& path);
-    // The same for `path` taken from the open folder `folder` (AT_FDCWD: the working folder).
-    static std::optional<FileInfo> fileInfoAt(int folder, const char* path);
 
     // When a read from `cursor` would find nothing new (the same file, as long as when it was
     // read, still holding the bytes the cursor was taken from): the cursor, with the file's

@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "CorvaneKit/Logs/FolderFileStat.h"
 #include "CorvaneKit/Logs/IncrementalFileReader.h"
 #include "CorvaneKit/Monitor/ChatFileReader.h"
 #include "CorvaneKit/Monitor/FilePaths.h"
@@ -229,7 +228,6 @@ void MonitorCore::hotCheck(Date now) {
     std::vector<LogSource> moved;
     // Conversations of the prompt history share one file: it is read once.
     std::unordered_set<std::string_view> movedPaths;
-    FolderFileStat files;
     for (Session& session : sessions_) {
         const SessionRecord& record = session.record;
         if (!record.lastActivityAt || now.timeIntervalSince(*record.lastActivityAt) >= hotWindow)
@@ -239,7 +237,7 @@ void MonitorCore::hotCheck(Date now) {
         // otherwise cost a lookup each on every check.
         const FileCursor* cursor = session.hotCursor;
         if (!cursor) continue;
-        const auto info = files.info(record.sourcePath);
+        const auto info = IncrementalFileReader::fileInfo(record.sourcePath);
         if (!info) continue;
         // Against where the last read stopped, so an unfinished last line is not read every time.
         bool changed = info->inode != cursor->inode || info->size != cursor->size;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "CorvaneKit/Logs/FileCursor.h"
-#include "CorvaneKit/Logs/FolderFileStat.h"
 #include "CorvaneKit/Logs/IncrementalFileReader.h"
 #include "CorvaneKit/Logs/JSONLineScanner.h"
 
@@ -445,55 +444,4 @@ TEST(FileCursorForm, EveryKeyIsRequiredAndMustBeAnInteger) {
         EXPECT_THROW(FileCursor::fromPropertyValue(form), PropertyDecodeError);
     }
     EXPECT_THROW(FileCursor::fromPropertyValue(PropertyValue("cursor")), PropertyDecodeError);
-}
-
-// Stats through the folder kept open agree with stat(2) on the whole path, also for a file
-// replaced under the open folder and for a folder removed and made again.
-TEST_F(LogReader, FolderFileStatSeesWhatTheWholePathShows) {
-    namespace fs = std::filesystem;
-    const fs::path x = dir_ / "x", y = dir_ / "y";
-    fs::create_directories(x);
-    fs::create_directories(y);
-    const auto put = [](const fs::path& file, const std::string& text) {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-    };
-    put(x / "a.json", "one");
-    put(x / "b.json", "two!");
-    put(y / "c.json", "three");
-    FolderFileStat files;
-    const auto same = [&](const fs::path& file) {
-        const auto kept = files.info(file.string());
-        const auto whole = Reader::fileInfo(file.string());
-        ASSERT_EQ(kept.has_value(), whole.has_value()) << file;
-        if (!kept) return;
-        EXPECT_EQ(kept->inode, whole->inode) << file;
-        EXPECT_EQ(kept->size, whole->size) << file;
-        EXPECT_EQ(kept->mtimeNanos, whole->mtimeNanos) << file;
-    };
-    same(x / "a.json");
-    same(x / "b.json");
-    same(x / "missing.json");
-    same(x);  // not a regular file
-
-    // Rewritten whole while its folder is open: another inode, another size.
-    put(x / "a.json.tmp", "rewritten");
-    fs::rename(x / "a.json.tmp", x / "a.json");
-    same(x / "a.json");
-    ASSERT_EQ(files.info((x / "a.json").string())->size, 9u);
-
-    same(y / "c.json");
-    fs::remove_all(y);
-    same(y / "c.json");
-    fs::create_directories(y);
-    put(y / "c.json", "again");
-    same(y / "c.json");
-    ASSERT_TRUE(files.info((y / "c.json").string()));
-
-    // The open folder removed and made again without another folder in between.
-    fs::remove_all(x);
-    fs::create_directories(x);
-    put(x / "b.json", "new b");
-    same(x / "b.json");
-    ASSERT_TRUE(files.info((x / "b.json").string()));
-    same(dir_ / "none" / "a.json");
 }
