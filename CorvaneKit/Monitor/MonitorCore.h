@@ -90,6 +90,12 @@ private:
         std::uint64_t costGeneration = 0;
         // When its status may next change with time alone; queued in `statusDeadlines_`.
         std::optional<Date> statusDeadline;
+        // Where the hot check last found this session's cursor and chat modification time, so
+        // that thousands of recent sessions are checked without a lookup each. Entries of those
+        // tables stay put until erased: good while `sourcesErased_` still equals `erasedAt`.
+        const FileCursor* hotCursor = nullptr;
+        const Date* hotModificationTime = nullptr;
+        std::uint64_t erasedAt = 0;
     };
 
     // A session's status deadline as queued; outdated once the session holds another.
@@ -139,6 +145,7 @@ private:
     void markChildrenDirty(const std::string& id);
     std::optional<std::string> projectPath(std::string_view hash);
     void hotCheck(Date now);
+    void findHotEntries(Session& session) const;
     void forgetSource(const std::string& path);
 
     // Processes, statuses and snapshots (MonitorStatus.cpp).
@@ -180,6 +187,8 @@ private:
     std::unordered_map<std::string, LogSource> knownSources_;
     // Chat files are rewritten whole, sometimes at the same size: their last modification time.
     std::unordered_map<std::string, Date> chatModificationTimes_;
+    // Counts the erasures from `cursors_` and `chatModificationTimes_`.
+    std::uint64_t sourcesErased_ = 1;
     std::unordered_map<std::string, std::set<std::string>> childrenByParent_;
     RootSet roots_;
     std::unique_ptr<FileEventSource> watcher_;

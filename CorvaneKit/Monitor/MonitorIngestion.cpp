@@ -54,6 +54,7 @@ void MonitorCore::forgetSource(const std::string& path) {
     cursors_.erase(path);
     knownSources_.erase(path);
     chatModificationTimes_.erase(path);
+    ++sourcesErased_;
 }
 
 void MonitorCore::ingest(const LogSource& source) {
@@ -98,6 +99,8 @@ void MonitorCore::applyLinesOutcome(const LogSource& source, LineLogReader::Outc
 void MonitorCore::storeRecord(SessionRecord record, bool linkParent) {
     const std::string id = record.id;
     if (Session* session = sessions_.find(id)) {
+        // The source may be another file now.
+        session->erasedAt = 0;
         session->record = std::move(record);
     } else {
         sessions_.put(id, Session(std::move(record)));
@@ -212,27 +215,37 @@ std::optional<std::string> MonitorCore::projectPath(std::string_view hash) {
     return projectHashes_.find(hash);
 }
 
+void MonitorCore::findHotEntries(Session& session) const {
+    const std::string& path = session.record.sourcePath;
+    const auto cursor = cursors_.find(path);
+    session.hotCursor = cursor != cursors_.end() ? &cursor->second : nullptr;
+    const auto seen = chatModificationTimes_.find(path);
+    session.hotModificationTime = seen != chatModificationTimes_.end() ? &seen->second : nullptr;
+    session.erasedAt = sourcesErased_;
+}
+
 void MonitorCore::hotCheck(Date now) {
     std::vector<LogSource> moved;
     // Conversations of the prompt history share one file: it is read once.
     std::unordered_set<std::string_view> movedPaths;
-    for (const Session& session : sessions_) {
+    for (Session& session : sessions_) {
         const SessionRecord& record = session.record;
         if (!record.lastActivityAt || now.timeIntervalSince(*record.lastActivityAt) >= hotWindow)
             continue;
+        if (session.erasedAt != sourcesErased_ || !session.hotCursor) findHotEntries(session);
         // The source is looked up only for a file that moved: thousands of recent sessions
         // otherwise cost a lookup each on every check.
-        const auto cursor = cursors_.find(record.sourcePath);
-        if (cursor == cursors_.end()) continue;
+        const FileCursor* cursor = session.hotCursor;
+        if (!cursor) continue;
         const auto info = IncrementalFileReader::fileInfo(record.sourcePath);
         if (!info) continue;
         // Against where the last read stopped, so an unfinished last line is not read every time.
-        bool changed = info->inode != cursor->second.inode || info->size != cursor->second.size;
+        bool changed = info->inode != cursor->inode || info->size != cursor->size;
         // Only chat files have their modification time kept.
         if (!changed && record.agent == AgentKind::gemini) {
-            const auto seen = chatModificationTimes_.find(record.sourcePath);
-            changed =
-                seen != chatModificationTimes_.end() && seen->second != info->modificationTime;
+            if (!session.hotModificationTime) findHotEntries(session);
+            const Date* seen = session.hotModificationTime;
+            changed = seen && *seen != info->modificationTime;
         }
         if (!changed || !movedPaths.insert(record.sourcePath).second) continue;
         if (const auto source = knownSources_.find(record.sourcePath);

@@ -36,6 +36,7 @@ void MonitorCore::pruneOutsideRoots() {
     eraseIf(cursors_, outside);
     eraseIf(knownSources_, outside);
     eraseIf(chatModificationTimes_, outside);
+    ++sourcesErased_;
 
     std::vector<std::string> removed;
     for (const Session& session : sessions_)

@@ -190,6 +190,68 @@ TEST(SessionMonitorIngestion, TheHotCheckReadsGeminiChatsAndThePromptHistoryAgai
     EXPECT_EQ(monitor->snapshot("gemini:c2")->turnCount, 1);
 }
 
+// Chats of one folder are checked together: one replaced by another file, and later the whole
+// folder removed and made again, are both read at the next check.
+TEST(SessionMonitorIngestion, TheHotCheckFindsChatsReplacedInASharedFolder) {
+    namespace fs = std::filesystem;
+    MonitorHarness h;
+    const auto chat = [](const std::string& prompt) {
+        return R"({"startTime":"2025-06-15T15:05:40Z","messages":[{"id":"u1",)"
+               R"("timestamp":"2025-06-15T15:05:41Z","type":"user","content":")" +
+               prompt + R"("}]})";
+    };
+    const auto relative = [](int n) {
+        return ".gemini/tmp/abc/chats/session-" + std::to_string(n) + ".json";
+    };
+    for (int n = 1; n <= 3; ++n) h.home.write(relative(n), chat("first"));
+    auto monitor = h.started();
+    monitor->tickNow();
+    ASSERT_EQ(monitor->snapshot("gemini:session-2")->firstPrompt, "first");
+
+    const std::string second = h.home.path(relative(2));
+    h.home.write(relative(2) + ".tmp", chat("replaced"));
+    fs::rename(second + ".tmp", second);
+    h.clock->advance(4);
+    monitor->tickNow();
+    EXPECT_EQ(monitor->snapshot("gemini:session-2")->firstPrompt, "replaced");
+    EXPECT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "first");
+
+    const fs::path folder = fs::path(second).parent_path();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    h.home.write(relative(3), chat("made again"));
+    h.clock->advance(4);
+    monitor->tickNow();
+    EXPECT_EQ(monitor->snapshot("gemini:session-3")->firstPrompt, "made again");
+}
+
+// A chat that vanished (its cursor forgotten) and came back is checked against its new cursor.
+TEST(SessionMonitorIngestion, TheHotCheckFollowsAChatThatVanishedAndCameBack) {
+    MonitorHarness h;
+    const auto chat = [](const std::string& prompt) {
+        return R"({"startTime":"2025-06-15T15:05:40Z","messages":[{"id":"u1",)"
+               R"("timestamp":"2025-06-15T15:05:41Z","type":"user","content":")" +
+               prompt + R"("}]})";
+    };
+    const std::string path = h.home.write(".gemini/tmp/abc/chats/session-1.json", chat("first"));
+    auto monitor = h.started();
+    monitor->tickNow();
+    std::filesystem::remove(path);
+    h.events.deliver({path});
+    monitor->sync();
+    h.clock->advance(4);
+    monitor->tickNow();
+
+    h.home.write(".gemini/tmp/abc/chats/session-1.json", chat("again"));
+    h.events.deliver({path});
+    monitor->sync();
+    ASSERT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "again");
+    ASSERT_TRUE(rewriteInPlace(path, chat("later")));
+    h.clock->advance(4);
+    monitor->tickNow();
+    EXPECT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "later");
+}
+
 // Periodic jobs run on the monotonic clock: a wall clock set back an hour does not stop them.
 TEST(SessionMonitorIngestion, AWallClockSetBackDoesNotStopThePeriodicJobs) {
     MonitorHarness h;
