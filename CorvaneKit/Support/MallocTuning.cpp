@@ -6,9 +6,10 @@ namespace corvane {
 
 namespace {
 
-// Measured on 2,000 long sessions: a quarter less resident memory than one heap per core, and
-// no slower first indexing; fewer heaps make the parsing threads wait for each other.
-constexpr int arenas = 4;
+// Measured on 2,000 long sessions: fewer heaps than one per core keep less memory resident, but
+// with four the parsing threads of the first indexing spent 40 % more CPU waiting for each other;
+// eight keep the speed of one heap per thread.
+constexpr int arenas = 8;
 
 }  // namespace
 
