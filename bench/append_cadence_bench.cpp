@@ -122,15 +122,9 @@ int main(int argc, char** argv) {
     if (mainLogs < static_cast<std::size_t>(growing)) return 2;
     logs.resize(static_cast<std::size_t>(growing));
 
-    using C = MonitorConfiguration;
-    const C config{{{claude.string(), AgentKind::claude, true, true}},
-                   (work / "support/index.plist").string(),
-                   StatusPolicy::standard(),
-                   C::standardTickInterval,
-                   C::standardProcessScanInterval,
-                   true,
-                   C::standardEmitInterval,
-                   C::standardPersistInterval};
+    const auto config =
+        MonitorConfiguration::standard({{claude.string(), AgentKind::claude, true, true}},
+                                       (work / "support/index.plist").string());
     auto monitor =
         SessionMonitor::create(config, PricingStore::bundledDefaults(),
                                {true, true, 180, std::nullopt}, std::make_shared<NoProcesses>());

@@ -52,14 +52,9 @@ int runChild(const fs::path& live, const fs::path& index) {
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &term, nullptr);
-    MonitorConfiguration config{rootsUnder(live),
-                                index.string(),
-                                StatusPolicy::standard(),
-                                1.0,
-                                MonitorConfiguration::standardProcessScanInterval,
-                                true,
-                                MonitorConfiguration::standardEmitInterval,
-                                0.5};
+    auto config = MonitorConfiguration::standard(rootsUnder(live), index.string());
+    // Saves often, so kills land during saves too.
+    config.persistInterval = 0.5;
     auto monitor =
         SessionMonitor::create(config, PricingStore::bundledDefaults(),
                                {true, true, 180, std::nullopt}, std::make_shared<NoProcesses>());

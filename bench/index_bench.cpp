@@ -90,15 +90,9 @@ double catSeconds(const std::vector<std::string>& files) {
 }
 
 MonitorConfiguration configuration(std::vector<WatchedRoot> roots, std::string index) {
-    using C = MonitorConfiguration;
-    return {std::move(roots),
-            std::move(index),
-            StatusPolicy::standard(),
-            1e6,
-            C::standardProcessScanInterval,
-            true,
-            C::standardEmitInterval,
-            C::standardPersistInterval};
+    auto config = MonitorConfiguration::standard(std::move(roots), std::move(index));
+    config.tickInterval = 1e6;
+    return config;
 }
 
 struct Started {

@@ -89,15 +89,8 @@ int main(int argc, char** argv) {
         {(live / "codex").string(), AgentKind::codex, true, true},
         {(live / "gemini/tmp").string(), AgentKind::gemini, true, true},
         {(live / "gemini/antigravity-cli").string(), AgentKind::gemini, true, true}};
-    using C = MonitorConfiguration;
-    const C config{roots,
-                   (work / "support/index.plist").string(),
-                   StatusPolicy::standard(),
-                   C::standardTickInterval,
-                   C::standardProcessScanInterval,
-                   true,
-                   C::standardEmitInterval,
-                   C::standardPersistInterval};
+    const auto config =
+        MonitorConfiguration::standard(roots, (work / "support/index.plist").string());
     auto monitor =
         SessionMonitor::create(config, PricingStore::bundledDefaults(),
                                {true, true, 180, std::nullopt}, std::make_shared<NoProcesses>());

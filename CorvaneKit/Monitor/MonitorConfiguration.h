@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CorvaneKit/Monitor/WatchedRoot.h"
@@ -16,6 +17,14 @@ struct MonitorConfiguration {
     static constexpr double standardProcessScanInterval = 3.0;
     static constexpr double standardEmitInterval = 0.4;
     static constexpr double standardPersistInterval = 20.0;
+
+    // The application's settings over these roots and index, process scanning on.
+    static MonitorConfiguration standard(std::vector<WatchedRoot> roots,
+                                         std::optional<std::string> indexURL) {
+        return {std::move(roots),     std::move(indexURL),         StatusPolicy::standard(),
+                standardTickInterval, standardProcessScanInterval, true,
+                standardEmitInterval, standardPersistInterval};
+    }
 
     // Replaced by SessionMonitor::updateRoots.
     std::vector<WatchedRoot> roots;
