@@ -18,6 +18,13 @@ std::string chatJSON(const std::string& prompt, const std::string& projectHash =
            R"("content":")" + prompt + R"("}]})";
 }
 
+// A chat written a minute before the harness's clock: recent enough for the hot check.
+std::string recentChatJSON(const std::string& prompt) {
+    return R"({"startTime":"2025-06-15T15:05:40Z","messages":[{"id":"u1",)"
+           R"("timestamp":"2025-06-15T15:05:41Z","type":"user","content":")" +
+           prompt + R"("}]})";
+}
+
 std::string historyLine(const std::string& conversation, const std::string& prompt,
                         std::int64_t millis) {
     return R"({"display":")" + prompt + R"(","timestamp":)" + std::to_string(millis) +
@@ -167,13 +174,8 @@ TEST(SessionMonitorIngestion, TheHotCheckReadsRecentlyActiveLogsThatGrewWithoutA
 // the prompt history that two conversations share, grown.
 TEST(SessionMonitorIngestion, TheHotCheckReadsGeminiChatsAndThePromptHistoryAgain) {
     MonitorHarness h;
-    const auto chat = [](const std::string& prompt) {
-        return R"({"startTime":"2025-06-15T15:05:40Z","messages":[{"id":"u1",)"
-               R"("timestamp":"2025-06-15T15:05:41Z","type":"user","content":")" +
-               prompt + R"("}]})";
-    };
     const std::string chatPath =
-        h.home.write(".gemini/tmp/abc/chats/session-1.json", chat("first"));
+        h.home.write(".gemini/tmp/abc/chats/session-1.json", recentChatJSON("first"));
     const std::string history = h.home.write(
         ".gemini/antigravity-cli/history.jsonl",
         historyLine("c1", "one", 1'749'999'940'000) + historyLine("c2", "two", 1'749'999'950'000));
@@ -181,7 +183,7 @@ TEST(SessionMonitorIngestion, TheHotCheckReadsGeminiChatsAndThePromptHistoryAgai
     monitor->tickNow();  // the first tick checks at once
     ASSERT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "first");
 
-    ASSERT_TRUE(rewriteInPlace(chatPath, chat("other")));
+    ASSERT_TRUE(rewriteInPlace(chatPath, recentChatJSON("other")));
     appendTo(history, historyLine("c1", "three", 1'749'999'990'000));
     h.clock->advance(4);
     monitor->tickNow();
@@ -195,21 +197,16 @@ TEST(SessionMonitorIngestion, TheHotCheckReadsGeminiChatsAndThePromptHistoryAgai
 TEST(SessionMonitorIngestion, TheHotCheckFindsChatsReplacedInASharedFolder) {
     namespace fs = std::filesystem;
     MonitorHarness h;
-    const auto chat = [](const std::string& prompt) {
-        return R"({"startTime":"2025-06-15T15:05:40Z","messages":[{"id":"u1",)"
-               R"("timestamp":"2025-06-15T15:05:41Z","type":"user","content":")" +
-               prompt + R"("}]})";
-    };
     const auto relative = [](int n) {
         return ".gemini/tmp/abc/chats/session-" + std::to_string(n) + ".json";
     };
-    for (int n = 1; n <= 3; ++n) h.home.write(relative(n), chat("first"));
+    for (int n = 1; n <= 3; ++n) h.home.write(relative(n), recentChatJSON("first"));
     auto monitor = h.started();
     monitor->tickNow();
     ASSERT_EQ(monitor->snapshot("gemini:session-2")->firstPrompt, "first");
 
     const std::string second = h.home.path(relative(2));
-    h.home.write(relative(2) + ".tmp", chat("replaced"));
+    h.home.write(relative(2) + ".tmp", recentChatJSON("replaced"));
     fs::rename(second + ".tmp", second);
     h.clock->advance(4);
     monitor->tickNow();
@@ -219,7 +216,7 @@ TEST(SessionMonitorIngestion, TheHotCheckFindsChatsReplacedInASharedFolder) {
     const fs::path folder = fs::path(second).parent_path();
     fs::remove_all(folder);
     fs::create_directories(folder);
-    h.home.write(relative(3), chat("made again"));
+    h.home.write(relative(3), recentChatJSON("made again"));
     h.clock->advance(4);
     monitor->tickNow();
     EXPECT_EQ(monitor->snapshot("gemini:session-3")->firstPrompt, "made again");
@@ -228,12 +225,8 @@ TEST(SessionMonitorIngestion, TheHotCheckFindsChatsReplacedInASharedFolder) {
 // A chat that vanished (its cursor forgotten) and came back is checked against its new cursor.
 TEST(SessionMonitorIngestion, TheHotCheckFollowsAChatThatVanishedAndCameBack) {
     MonitorHarness h;
-    const auto chat = [](const std::string& prompt) {
-        return R"({"startTime":"2025-06-15T15:05:40Z","messages":[{"id":"u1",)"
-               R"("timestamp":"2025-06-15T15:05:41Z","type":"user","content":")" +
-               prompt + R"("}]})";
-    };
-    const std::string path = h.home.write(".gemini/tmp/abc/chats/session-1.json", chat("first"));
+    const std::string path =
+        h.home.write(".gemini/tmp/abc/chats/session-1.json", recentChatJSON("first"));
     auto monitor = h.started();
     monitor->tickNow();
     std::filesystem::remove(path);
@@ -242,11 +235,11 @@ TEST(SessionMonitorIngestion, TheHotCheckFollowsAChatThatVanishedAndCameBack) {
     h.clock->advance(4);
     monitor->tickNow();
 
-    h.home.write(".gemini/tmp/abc/chats/session-1.json", chat("again"));
+    h.home.write(".gemini/tmp/abc/chats/session-1.json", recentChatJSON("again"));
     h.events.deliver({path});
     monitor->sync();
     ASSERT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "again");
-    ASSERT_TRUE(rewriteInPlace(path, chat("later")));
+    ASSERT_TRUE(rewriteInPlace(path, recentChatJSON("later")));
     h.clock->advance(4);
     monitor->tickNow();
     EXPECT_EQ(monitor->snapshot("gemini:session-1")->firstPrompt, "later");
